@@ -2,10 +2,50 @@
 
 set(WENLOX_WARNINGS -Wall -Wextra -Werror)
 
+# Sanitizers and fuzzing. Both apply to every target of the build, so that the
+# libraries under test carry the same instrumentation as the suites that drive
+# them (a MEX module that is dlopen'ed included: it links the sanitizer runtime
+# of the executable that loads it).
+set(WENLOX_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
+                           -fno-sanitize-recover=all)
+if(WENLOX_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "WENLOX_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  set(WENLOX_SANITIZE ON)
+  # Coverage feedback for every library; the harnesses alone link libFuzzer's main.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 if(WENLOX_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_compile_options(${WENLOX_SANITIZER_FLAGS})
   add_link_options(-fsanitize=address,undefined)
 endif()
+
+# A libFuzzer harness: SOURCES define LLVMFuzzerTestOneInput. In a fuzz build it
+# becomes the fuzzer `name`; in every build it also becomes the GoogleTest suite
+# `name_corpus_test`, which replays the committed corpus CORPUS (every input that
+# ever failed is kept there), so the regressions run under gcc and its
+# sanitizers too.
+function(wenlox_add_fuzzer name)
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(WENLOX_FUZZ)
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    wenlox_warnings(${name})
+    if(NOT TARGET fuzzers)
+      add_custom_target(fuzzers)
+    endif()
+    add_dependencies(fuzzers ${name})
+  endif()
+  if(WENLOX_TESTS)
+    wenlox_add_gtest(${name}_corpus_test
+      SOURCES ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/CorpusReplayTest.cpp
+      LIBS ${ARG_LIBS})
+    target_compile_definitions(${name}_corpus_test PRIVATE
+      WENLOX_CORPUS_DIR="${ARG_CORPUS}")
+  endif()
+endfunction()
 
 # Every target of the project gets the warnings as errors.
 function(wenlox_warnings target)

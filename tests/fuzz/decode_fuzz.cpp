@@ -1,0 +1,93 @@
+// Decoding of one message. The message lies in a heap block of exactly its
+// length, so that a read past the message's end is a sanitizer report, and the
+// decoded record must encode back to the same bytes, apart from what decoding
+// does not keep: the fill bytes, and text bytes after a text's first zero.
+#include <stddef.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <memory>
+#include <vector>
+
+#include "FuzzCheck.h"
+#include "records/Records.h"
+
+namespace {
+
+struct Span {
+    int offset;
+    int width;
+};
+
+// Per type: the text fields, then the fill runs; a zero width ends a list.
+struct Layout {
+    Span texts[3];
+    Span fills[4];
+};
+
+const Layout& layoutOf(int typeCode) {
+    namespace sim = wire::sim_initialization;
+    namespace object = wire::object_initialization;
+    namespace coordinate = wire::coordinate;
+    static const Layout simulation = {{{sim::kSimulationName, sim::kSimulationNameWidth}},
+                                      {{sim::kFill, sim::kFillWidth}}};
+    static const Layout objectRecord = {{{object::kMeshName, object::kMeshNameWidth},
+                                         {object::kObjectName, object::kObjectNameWidth}},
+                                        {{object::kFillAfterMesh, 1},
+                                         {object::kFillAfterName, 1},
+                                         {object::kFill, object::kFillWidth}}};
+    static const Layout coordinates = {{}, {{coordinate::kFill, coordinate::kFillWidth}}};
+    return typeCode == kSimInitializationType      ? simulation
+           : typeCode == kObjectInitializationType ? objectRecord
+                                                   : coordinates;
+}
+
+// What an encode of the decoded record must give for `message`.
+std::vector<uint8_t> expectedReencoding(const uint8_t* message, int length) {
+    std::vector<uint8_t> expected(message, message + length);
+    const Layout& layout = layoutOf(message[0]);
+    for (const Span& fill : layout.fills)
+        if (fill.width != 0) memset(&expected[fill.offset], 0, fill.width);
+    for (const Span& text : layout.texts) {
+        if (text.width == 0) continue;
+        uint8_t* field = &expected[text.offset];
+        const void* end = memchr(field, 0, text.width);
+        if (end != nullptr) {
+            const int used = static_cast<int>(static_cast<const uint8_t*>(end) - field);
+            memset(field + used, 0, text.width - used);
+        }
+    }
+    return expected;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    const int length = wire::messageLength(data[0]);
+    // The decoder's caller guarantees a complete message; any shorter input is
+    // the framing's business, fuzzed by the receive harness.
+    if (length != 0 && size < static_cast<size_t>(length)) return 0;
+    const size_t messageSize = length != 0 ? static_cast<size_t>(length) : 1;
+    std::unique_ptr<uint8_t[]> message(new uint8_t[messageSize]);
+    memcpy(message.get(), data, messageSize);
+
+    RecordStorage storage;
+    memset(&storage, 0xA5, sizeof storage);
+    SimData* record = SimData::deserialize(message.get(), &storage);
+    FUZZ_CHECK(memcmp(message.get(), data, messageSize) == 0, "decoding changed its input");
+    if (length == 0) {
+        FUZZ_CHECK(record == nullptr, "a byte that is no record type was decoded");
+        return 0;
+    }
+    FUZZ_CHECK(record != nullptr, "a record type was not decoded");
+    FUZZ_CHECK(record->getType() == data[0], "decoded record has the wrong type");
+    FUZZ_CHECK(reinterpret_cast<void*>(record) == static_cast<void*>(&storage),
+               "record not placed in the storage");
+
+    const std::vector<uint8_t> expected = expectedReencoding(data, length);
+    const unsigned char* encoded = record->serialize();
+    FUZZ_CHECK(memcmp(encoded, expected.data(), length) == 0,
+               "decoded record does not encode back to its message");
+    return 0;
+}

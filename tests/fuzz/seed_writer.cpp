@@ -1,0 +1,77 @@
+// Writes the encoder-made seeds of the harnesses' corpora:
+//   fuzz_seed_writer CORPUS_ROOT
+// Each harness gets a folder CORPUS_ROOT/<harness>; existing files are kept.
+#include <stdint.h>
+#include <string.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "SeedStreams.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using seeds::Bytes;
+
+void writeSeed(const fs::path& folder, const std::string& name, const Bytes& bytes) {
+    fs::create_directories(folder);
+    std::ofstream out(folder / ("seed-" + name), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+void writeDecodeSeeds(const fs::path& folder) {
+    writeSeed(folder, "simulation", seeds::simulationMessage("demo", 10000, 3));
+    writeSeed(folder, "simulation-full-name",
+              seeds::simulationMessage("a-simulation-name-of-39-characters-----", -1, 255));
+    writeSeed(folder, "object", seeds::objectMessage(7, 255, "meshes/arm.obj", "arm"));
+    writeSeed(
+        folder, "object-full-names",
+        seeds::objectMessage(1, 0, std::string(79, 'm').c_str(), std::string(19, 'o').c_str()));
+    writeSeed(folder, "coordinate", seeds::coordinateMessage(2, 500, 1.0f));
+    Bytes nanCoordinate = seeds::coordinateMessage(0, INT32_MIN, 0.0f);
+    const uint8_t signallingNan[4] = {0x7f, 0x80, 0x00, 0x01};
+    memcpy(&nanCoordinate[wire::coordinate::kValuesZeroToTwo], signallingNan, 4);
+    writeSeed(folder, "coordinate-nan", nanCoordinate);
+    writeSeed(folder, "no-type", Bytes{4, 1, 2, 3});
+}
+
+// The receive harness reads a control prefix (see receive_fuzz.cpp): buffer
+// choice, count of chunk sizes, the chunk sizes, then the stream.
+Bytes withChunking(uint8_t bufferChoice, const Bytes& chunkSizes, const Bytes& stream) {
+    Bytes input{bufferChoice, static_cast<uint8_t>(chunkSizes.size())};
+    input.insert(input.end(), chunkSizes.begin(), chunkSizes.end());
+    input.insert(input.end(), stream.begin(), stream.end());
+    return input;
+}
+
+void writeReceiveSeeds(const fs::path& folder) {
+    const Bytes run = seeds::runStream(3, 4);
+    writeSeed(folder, "run-whole", withChunking(0, {}, run));
+    writeSeed(folder, "run-byte-by-byte", withChunking(0, {0}, run));
+    writeSeed(folder, "run-odd-chunks", withChunking(0, {9, 60, 151, 38}, run));
+    writeSeed(folder, "run-small-buffer", withChunking(1, {155, 3}, run));
+    Bytes garbageAfterStart = seeds::runStream(1, 1);
+    seeds::append(garbageAfterStart, Bytes{0, 9, 200, 3, 3});
+    writeSeed(folder, "valid-start-then-garbage", withChunking(0, {40}, garbageAfterStart));
+    Bytes cut = seeds::runStream(2, 1);
+    cut.resize(cut.size() - 7);
+    writeSeed(folder, "cut-message", withChunking(2, {0, 99}, cut));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "usage: fuzz_seed_writer CORPUS_ROOT\n";
+        return 1;
+    }
+    const fs::path root = argv[1];
+    writeDecodeSeeds(root / "decode_fuzz");
+    writeReceiveSeeds(root / "receive_fuzz");
+    return 0;
+}
