@@ -1,6 +1,7 @@
 #include "NetworkException.h"
 
-NetworkException::NetworkException(const char* text) : std::exception(), messageText(text), ownedText(0) {}
+NetworkException::NetworkException(const char* text)
+    : std::exception(), messageText(text), ownedText(0) {}
 
 NetworkException* NetworkException::withOwnedText(char* text) {
     NetworkException* exception = new NetworkException(text);

@@ -77,7 +77,7 @@ private:
     bool sendAll(const unsigned char* bytes, int32_t length, int* errorCode);
     bool refill();
     SimData* decodeAt(unsigned char* message);
-    void* storageForNextRecord();
+    void* storageFor(unsigned char* message);
 
     // The fields of the connection, in their agreed order.
     int32_t lastError;

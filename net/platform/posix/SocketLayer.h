@@ -25,8 +25,9 @@ typedef unsigned short u_short;
 
 #define INVALID_SOCKET (~static_cast<SOCKET>(0))
 #define SOCKET_ERROR (-1)
-#define MAKEWORD(low, high) \
-    static_cast<WORD>((static_cast<unsigned>(low) & 0xFFu) | ((static_cast<unsigned>(high) & 0xFFu) << 8))
+#define MAKEWORD(low, high)                                  \
+    static_cast<WORD>((static_cast<unsigned>(low) & 0xFFu) | \
+                      ((static_cast<unsigned>(high) & 0xFFu) << 8))
 #define SD_RECEIVE 0
 #define SD_SEND 1
 #define SD_BOTH 2
