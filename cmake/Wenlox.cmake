@@ -74,6 +74,31 @@ if(WENLOX_TESTS AND NOT TARGET GTest::gtest_main)
   endif()
 endif()
 
+# The 32-bit Windows build runs its programs under Wine, in a prefix of the
+# build folder's own. WENLOX_WINE is the command line that runs one .exe there
+# (for tests that start Windows programs themselves).
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  set(WENLOX_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+  set(WENLOX_WINE env WENLOX_WINEPREFIX=${WENLOX_WINEPREFIX}
+                  ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${WENLOX_WINE})
+endif()
+
+# Before the first Windows suite starts: the prefix exists and one wineserver
+# is up for the whole run (ctest starts suites in parallel).
+function(wenlox_require_wine test)
+  if(NOT WENLOX_WINE)
+    return()
+  endif()
+  get_property(defined GLOBAL PROPERTY WENLOX_WINE_FIXTURE)
+  if(NOT defined)
+    set_property(GLOBAL PROPERTY WENLOX_WINE_FIXTURE ON)
+    add_test(NAME wenlox_wine_prefix COMMAND ${WENLOX_WINE} --prepare)
+    set_tests_properties(wenlox_wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
+  endif()
+  set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED wine)
+endfunction()
+
 # One executable per suite, registered with CTest as one test, so that every
 # suite prints its own closing summary.
 function(wenlox_add_gtest name)
@@ -83,4 +108,5 @@ function(wenlox_add_gtest name)
   wenlox_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  wenlox_require_wine(${name})
 endfunction()

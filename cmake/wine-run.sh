@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Runs a Windows executable under Wine, in the build folder's own prefix,
+# without a display and without Wine's debug output. CTest uses it as the
+# cross-compiling emulator.
+#   wine-run.sh PROGRAM.exe [ARGS...]   run one program
+#   wine-run.sh --prepare               create the prefix, start a wineserver
+#   wine-run.sh --stop                  stop that wineserver
+# The prefix is $WENLOX_WINEPREFIX, else wine-prefix in the build folder that
+# holds the current directory.
+set -euo pipefail
+
+find_build_dir() {
+    local dir="$PWD"
+    while [ "$dir" != / ]; do
+        [ -f "$dir/CMakeCache.txt" ] && { printf '%s\n' "$dir"; return; }
+        dir="$(dirname "$dir")"
+    done
+    printf '%s\n' "$PWD"
+}
+
+export WINEPREFIX="${WENLOX_WINEPREFIX:-$(find_build_dir)/wine-prefix}"
+export WINEDEBUG=-all
+export WINEARCH=win32
+# No Mono or Gecko installer prompts, no window.
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+unset DISPLAY WAYLAND_DISPLAY
+
+# Creating a prefix takes several seconds and suites start in parallel: one
+# creates it while the others wait on the lock.
+ensure_prefix() {
+    [ -f "$WINEPREFIX/.wenlox-ready" ] && return
+    mkdir -p "$(dirname "$WINEPREFIX")"
+    (
+        flock 9
+        if [ ! -f "$WINEPREFIX/.wenlox-ready" ]; then
+            wineboot -i >/dev/null 2>&1
+            wineserver -w
+            touch "$WINEPREFIX/.wenlox-ready"
+        fi
+    ) 9>"$WINEPREFIX.lock"
+}
+
+case "${1:-}" in
+--prepare)
+    ensure_prefix
+    # One server for the whole run; it lingers a minute after the last program
+    # so that parallel suites never pay its start-up. Exit 2: already running.
+    wineserver -p60 </dev/null >/dev/null 2>&1 || [ $? -eq 2 ]
+    exit 0
+    ;;
+--stop)
+    [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null || true
+    exit 0
+    ;;
+esac
+
+ensure_prefix
+
+# GoogleTest writes its XML report where GTEST_OUTPUT says; hand it the
+# Windows form of the Unix folder.
+if [[ "${GTEST_OUTPUT:-}" == xml:/*/ ]]; then
+    dir="${GTEST_OUTPUT#xml:}"
+    GTEST_OUTPUT="xml:$(winepath -w "$dir")"
+    [[ "$GTEST_OUTPUT" == *\\ ]] || GTEST_OUTPUT="$GTEST_OUTPUT\\"
+    export GTEST_OUTPUT
+fi
+
+exec wine "$@"
