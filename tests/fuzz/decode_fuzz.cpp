@@ -10,57 +10,8 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "ReencodedMessage.h"
 #include "records/Records.h"
-
-namespace {
-
-struct Span {
-    int offset;
-    int width;
-};
-
-// Per type: the text fields, then the fill runs; a zero width ends a list.
-struct Layout {
-    Span texts[3];
-    Span fills[4];
-};
-
-const Layout& layoutOf(int typeCode) {
-    namespace sim = wire::sim_initialization;
-    namespace object = wire::object_initialization;
-    namespace coordinate = wire::coordinate;
-    static const Layout simulation = {{{sim::kSimulationName, sim::kSimulationNameWidth}},
-                                      {{sim::kFill, sim::kFillWidth}}};
-    static const Layout objectRecord = {{{object::kMeshName, object::kMeshNameWidth},
-                                         {object::kObjectName, object::kObjectNameWidth}},
-                                        {{object::kFillAfterMesh, 1},
-                                         {object::kFillAfterName, 1},
-                                         {object::kFill, object::kFillWidth}}};
-    static const Layout coordinates = {{}, {{coordinate::kFill, coordinate::kFillWidth}}};
-    return typeCode == kSimInitializationType      ? simulation
-           : typeCode == kObjectInitializationType ? objectRecord
-                                                   : coordinates;
-}
-
-// What an encode of the decoded record must give for `message`.
-std::vector<uint8_t> expectedReencoding(const uint8_t* message, int length) {
-    std::vector<uint8_t> expected(message, message + length);
-    const Layout& layout = layoutOf(message[0]);
-    for (const Span& fill : layout.fills)
-        if (fill.width != 0) memset(&expected[fill.offset], 0, fill.width);
-    for (const Span& text : layout.texts) {
-        if (text.width == 0) continue;
-        uint8_t* field = &expected[text.offset];
-        const void* end = memchr(field, 0, text.width);
-        if (end != nullptr) {
-            const int used = static_cast<int>(static_cast<const uint8_t*>(end) - field);
-            memset(field + used, 0, text.width - used);
-        }
-    }
-    return expected;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
@@ -85,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FUZZ_CHECK(reinterpret_cast<void*>(record) == static_cast<void*>(&storage),
                "record not placed in the storage");
 
-    const std::vector<uint8_t> expected = expectedReencoding(data, length);
+    const std::vector<uint8_t> expected = reencodedMessage(data);
     const unsigned char* encoded = record->serialize();
     FUZZ_CHECK(memcmp(encoded, expected.data(), length) == 0,
                "decoded record does not encode back to its message");

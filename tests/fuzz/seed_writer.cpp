@@ -41,7 +41,8 @@ void writeDecodeSeeds(const fs::path& folder) {
 }
 
 // The receive harness reads a control prefix (see receive_fuzz.cpp): buffer
-// choice, count of chunk sizes, the chunk sizes, then the stream.
+// choice and end (bit 2: reset), count of chunk sizes, the chunk sizes, then
+// the stream.
 Bytes withChunking(uint8_t bufferChoice, const Bytes& chunkSizes, const Bytes& stream) {
     Bytes input{bufferChoice, static_cast<uint8_t>(chunkSizes.size())};
     input.insert(input.end(), chunkSizes.begin(), chunkSizes.end());
@@ -61,6 +62,8 @@ void writeReceiveSeeds(const fs::path& folder) {
     Bytes cut = seeds::runStream(2, 1);
     cut.resize(cut.size() - 7);
     writeSeed(folder, "cut-message", withChunking(2, {0, 99}, cut));
+    writeSeed(folder, "run-then-reset", withChunking(4 | 3, {200}, run));
+    writeSeed(folder, "cut-message-then-reset", withChunking(4 | 1, {30}, cut));
 }
 
 }  // namespace
