@@ -18,6 +18,8 @@ enum class StreamEnd {
 
 struct ConnectionSummary {
     int connectionNumber = 0;
+    // Set when the records came from a recording file instead of a connection.
+    std::string inputFile;
 
     int64_t simulationRecords = 0;
     int64_t objectRecords = 0;
@@ -36,7 +38,7 @@ struct ConnectionSummary {
     // For truncated and desynchronised streams: where in the stream parsing stopped, the
     // bytes held from there on, and the first of them (the offending byte).
     int64_t stopOffset = 0;
-    int32_t bytesHeld = 0;
+    int64_t bytesHeld = 0;
     int firstHeldByte = -1;
     // For receive errors: the transport's text.
     std::string errorText;
