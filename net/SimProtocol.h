@@ -64,6 +64,7 @@ public:
     const unsigned char* getWritePosition() const { return writePosition; }
     int32_t getBufferSize() const { return bufferSize; }
     bool isFirstUse() const { return firstUse; }
+    SOCKET getConnectedSocket() const { return connectedSocket; }
 
 private:
     SimProtocol(const SimProtocol&);

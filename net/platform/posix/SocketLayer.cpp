@@ -328,6 +328,18 @@ int setsockopt(SOCKET s, int level, int name, const char* value, int length) {
     return 0;
 }
 
+int getsockopt(SOCKET s, int level, int name, char* value, int* length) {
+    SocketState state;
+    if (!findSocket(s, &state)) return failWith(WSAENOTSOCK);
+    if (length == 0 || *length < 0) return failWith(WSAEFAULT);
+    socklen_t valueLength = static_cast<socklen_t>(*length);
+    if (::getsockopt(state.fd, level, name, value, &valueLength) < 0) {
+        return failWith(codeForErrno(errno));
+    }
+    *length = static_cast<int>(valueLength);
+    return 0;
+}
+
 int getsockname(SOCKET s, sockaddr* address, int* length) {
     SocketState state;
     if (!findSocket(s, &state)) return failWith(WSAENOTSOCK);

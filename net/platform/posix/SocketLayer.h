@@ -58,6 +58,7 @@ int send(SOCKET s, const char* bytes, int length, int flags);
 int recv(SOCKET s, char* bytes, int length, int flags);
 int shutdown(SOCKET s, int how);
 int setsockopt(SOCKET s, int level, int name, const char* value, int length);
+int getsockopt(SOCKET s, int level, int name, char* value, int* length);
 int getsockname(SOCKET s, sockaddr* address, int* length);
 // Returns 0 or a Winsock code (11001 for an unknown name), as Windows does.
 int getaddrinfo(const char* node, const char* service, const addrinfo* hints, addrinfo** result);

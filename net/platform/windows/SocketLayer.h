@@ -17,6 +17,7 @@ using ::connect;
 using ::freeaddrinfo;
 using ::getaddrinfo;
 using ::getsockname;
+using ::getsockopt;
 using ::listen;
 using ::recv;
 using ::send;
