@@ -144,7 +144,8 @@ std::vector<unsigned char> messageOf(Record record) {
 
 inline std::vector<unsigned char> concatenated(std::vector<std::vector<unsigned char>> parts) {
     std::vector<unsigned char> all;
-    for (size_t i = 0; i < parts.size(); ++i) all.insert(all.end(), parts[i].begin(), parts[i].end());
+    for (size_t i = 0; i < parts.size(); ++i)
+        all.insert(all.end(), parts[i].begin(), parts[i].end());
     return all;
 }
 

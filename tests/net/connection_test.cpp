@@ -39,11 +39,12 @@ TEST_P(UnresolvableHost, FailsSilentlyWithTheLookupCode) {
     EXPECT_EQ(INVALID_SOCKET, client.getConnectedSocket());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, UnresolvableHost,
-    testing::Values(UnresolvableCase{"a..b", {11001}}, UnresolvableCase{"has space", {11001}},
-                    UnresolvableCase{"no-such-host.invalid", {11001, 11002}},
-                    UnresolvableCase{"300.1.2.3", {11001}}, UnresolvableCase{"", {11001}}));
+INSTANTIATE_TEST_SUITE_P(Names, UnresolvableHost,
+                         testing::Values(UnresolvableCase{"a..b", {11001}},
+                                         UnresolvableCase{"has space", {11001}},
+                                         UnresolvableCase{"no-such-host.invalid", {11001, 11002}},
+                                         UnresolvableCase{"300.1.2.3", {11001}},
+                                         UnresolvableCase{"", {11001}}));
 
 struct ReachableCase {
     const char* host;
@@ -209,8 +210,8 @@ TEST(ServerRole, AcceptedSocketNeverBlocksInReceive) {
     quiet.text();
     std::future<SimData*> receive =
         std::async(std::launch::async, [&server] { return server.receiveData(); });
-    bool returnedAtOnce = receive.wait_for(std::chrono::milliseconds(kWaitMs)) ==
-                          std::future_status::ready;
+    bool returnedAtOnce =
+        receive.wait_for(std::chrono::milliseconds(kWaitMs)) == std::future_status::ready;
     // A blocked receive is freed by data, so the test ends either way.
     if (!returnedAtOnce) sendBytes(peer.get(), exampleCoordinateMessage());
     EXPECT_TRUE(returnedAtOnce);

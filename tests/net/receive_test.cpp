@@ -50,7 +50,8 @@ TEST_F(Receiving, TwoMessagesInOneReadComeOutOneByOne) {
 TEST_F(Receiving, PartialMessageMovesToTheStartAndIsCompletedLater) {
     const std::vector<unsigned char> simulation = messageOf(exampleSimulation());
     const std::vector<unsigned char> object = messageOf(exampleObject());
-    peerSends(concatenated({simulation, std::vector<unsigned char>(object.begin(), object.begin() + 10)}));
+    peerSends(concatenated(
+        {simulation, std::vector<unsigned char>(object.begin(), object.begin() + 10)}));
 
     SimData* first = server.receiveData();
     ASSERT_NE(nullptr, first);
@@ -114,7 +115,8 @@ class BadTypeByte : public ServerWithPeer, public testing::WithParamInterface<in
 
 TEST_P(BadTypeByte, SticksAtTheHeadOfTheBuffer) {
     const std::vector<unsigned char> good = exampleCoordinateMessage();
-    peerSends(concatenated({good, std::vector<unsigned char>(1, static_cast<unsigned char>(GetParam())), good}));
+    peerSends(concatenated(
+        {good, std::vector<unsigned char>(1, static_cast<unsigned char>(GetParam())), good}));
     ASSERT_NE(nullptr, server.receiveData());
     for (int call = 0; call < 3; ++call) {
         EXPECT_EQ(nullptr, server.receiveData());

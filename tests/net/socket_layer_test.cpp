@@ -54,8 +54,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailingCall{"RecvOnInvalidSocket",
                     [] { return codeOf(winsock::recv(INVALID_SOCKET, scratch, 1, 0)); }, 10038,
                     10038},
-        FailingCall{"CloseInvalidSocket", [] { return codeOf(closesocket(INVALID_SOCKET)); },
-                    10038, 10038},
+        FailingCall{"CloseInvalidSocket", [] { return codeOf(closesocket(INVALID_SOCKET)); }, 10038,
+                    10038},
         FailingCall{"ListenOnUnboundSocket",
                     [] {
                         RawSocket s(winsock::socket(AF_INET, SOCK_STREAM, 0));
@@ -66,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                     [] {
                         RawSocket s = boundSocket(0);
                         sockaddr_in again = loopbackAddress(0);
-                        return codeOf(winsock::bind(
-                            s.get(), reinterpret_cast<sockaddr*>(&again), sizeof again));
+                        return codeOf(winsock::bind(s.get(), reinterpret_cast<sockaddr*>(&again),
+                                                    sizeof again));
                     },
                     10022, 10022},
         FailingCall{"BindToAPortInUse",
