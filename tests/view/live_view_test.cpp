@@ -1,0 +1,219 @@
+// The view's server over loopback: join order, a browser that never reads,
+// and the HTTP answers as a browser sees them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <thread>
+
+#include "FeedClient.h"
+#include "LiveView.h"
+#include "RecordBuilders.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using view_test::FeedClient;
+
+class TempFolder {
+public:
+    TempFolder()
+        : path_(fs::temp_directory_path() /
+                ("wenlox-view-server-" + std::to_string(std::random_device{}()))) {
+        fs::create_directories(path_ / "web");
+        fs::create_directories(path_ / "meshes");
+        std::ofstream(path_ / "web/index.html") << "<html>view</html>";
+        std::ofstream(path_ / "meshes/arm.stl", std::ios::binary) << "solid arm\n";
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+view::ViewOptions optionsIn(const TempFolder& folder) {
+    view::ViewOptions options;
+    options.port = 0;
+    options.webDir = folder.path() / "web";
+    options.meshDir = folder.path() / "meshes";
+    return options;
+}
+
+void announce(view::LiveView& view, int objects) {
+    view.connectionStarted(1);
+    view.record(view_test::simulationRecord("demo", objects));
+    for (int i = 0; i < objects; ++i)
+        view.record(view_test::objectRecord(i, "obj" + std::to_string(i), 255, "arm.stl"));
+}
+
+json nextJson(FeedClient& client) {
+    std::optional<std::string> text = client.next();
+    if (!text) return json{{"type", "timeout"}};
+    return json::parse(*text);
+}
+
+template <class Condition>
+bool waitUntil(Condition condition) {
+    for (int i = 0; i < 500; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST(LiveViewFeed, LateBrowserGetsHelloInitHistoryAndThenLiveFramesInOrder) {
+    TempFolder folder;
+    view::LiveView view(optionsIn(folder));
+    announce(view, 1);
+    for (int32_t t = 0; t < 5; ++t) view.record(view_test::coordinateRecord(t * 10, 0, t));
+    ASSERT_TRUE(waitUntil([&] { return view.stats().framesSent == 5; }));
+
+    FeedClient late(view.port());
+    json hello = nextJson(late);
+    EXPECT_EQ(hello["type"], "hello");
+    EXPECT_EQ(hello["mode"], "live");
+    json init = nextJson(late);
+    ASSERT_EQ(init["type"], "init");
+    EXPECT_EQ(init["objects"][0]["meshUrl"], "/mesh/arm.stl");
+    for (int seq = 0; seq < 5; ++seq) EXPECT_EQ(nextJson(late)["seq"], seq);
+
+    view.record(view_test::coordinateRecord(50, 0, 5));
+    json live = nextJson(late);
+    EXPECT_EQ(live["seq"], 5);
+    EXPECT_EQ(live["objects"][0]["values"][0], 5.0);
+    view.connectionEnded();
+    EXPECT_EQ(nextJson(late)["type"], "end");
+}
+
+TEST(LiveViewFeed, BrowserThatNeverReadsLosesOnlyItsOwnFramesAndNeverInit) {
+    TempFolder folder;
+    view::ViewOptions options = optionsIn(folder);
+    options.sendBufferBytes = 4096;
+    options.clientFrames = 2048;  // more than one drain's worth: a reader keeps up
+    view::LiveView view(options);
+    announce(view, 2);
+
+    FeedClient stalled(view.port(), 4096);
+    FeedClient reading(view.port());
+    const int kFrames = 6000;
+    std::vector<int64_t> seen;
+    std::thread reader([&] {
+        for (std::optional<std::string> text = reading.next(); text; text = reading.next()) {
+            json message = json::parse(*text);
+            if (message["type"] == "frame") seen.push_back(message["seq"]);
+            if (message["type"] == "end") return;
+        }
+    });
+    // The receive loop: it hands over every record and never waits.
+    for (int32_t step = 0; step < kFrames; ++step) {
+        view.record(view_test::coordinateRecord(step, 0, step));
+        view.record(view_test::coordinateRecord(step, 1, -step));
+        if (step % 20 == 19) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    view.connectionEnded();
+    reader.join();
+
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(kFrames));
+    for (int i = 0; i < kFrames; ++i) ASSERT_EQ(seen[i], i);
+    view::ViewStats stats = view.stats();
+    ASSERT_EQ(stats.droppedFrames.size(), 2u);
+    uint64_t dropped = std::max(stats.droppedFrames[0], stats.droppedFrames[1]);
+    EXPECT_GT(dropped, 0u);
+    EXPECT_EQ(std::min(stats.droppedFrames[0], stats.droppedFrames[1]), 0u);
+
+    EXPECT_EQ(nextJson(stalled)["type"], "hello");
+    EXPECT_EQ(nextJson(stalled)["type"], "init");
+    int64_t frames = 0, lastSeq = -1;
+    for (json message = nextJson(stalled); message["type"] == "frame";
+         message = nextJson(stalled)) {
+        EXPECT_GT(message["seq"].get<int64_t>(), lastSeq);
+        lastSeq = message["seq"];
+        ++frames;
+    }
+    EXPECT_EQ(frames + static_cast<int64_t>(dropped), kFrames);
+    EXPECT_EQ(lastSeq, kFrames - 1);  // the newest frames survive
+}
+
+TEST(LiveViewHttp, PageMeshAndFeedAsABrowserSeesThem) {
+    TempFolder folder;
+    view::LiveView view(optionsIn(folder));
+    announce(view, 1);
+    view.record(view_test::coordinateRecord(0, 0, 0));  // init publishes the mesh
+    ASSERT_TRUE(waitUntil([&] { return view.stats().framesSent == 1; }));
+
+    view_test::HttpAnswer page = view_test::httpRequest(view.port(), "GET", "/");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.body, "<html>view</html>");
+    EXPECT_EQ(page.headers["x-content-type-options"], "nosniff");
+    EXPECT_NE(page.headers["content-security-policy"].find("default-src 'self'"),
+              std::string::npos);
+
+    view_test::HttpAnswer mesh = view_test::httpRequest(view.port(), "GET", "/mesh/arm.stl");
+    EXPECT_EQ(mesh.status, 200);
+    EXPECT_EQ(mesh.body, "solid arm\n");
+    EXPECT_EQ(mesh.headers["content-type"], "model/stl");
+
+    EXPECT_EQ(view_test::httpRequest(view.port(), "GET", "/%2e%2e/web/index.html").status, 404);
+    view_test::HttpAnswer head = view_test::httpRequest(view.port(), "HEAD", "/");
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.headers["content-length"], "17");
+
+    std::map<std::string, std::string> foreign = {{"Connection", "Upgrade"},
+                                                  {"Upgrade", "websocket"},
+                                                  {"Sec-WebSocket-Version", "13"},
+                                                  {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="},
+                                                  {"Origin", "http://evil.example"}};
+    EXPECT_EQ(view_test::httpRequest(view.port(), "GET", "/feed", foreign).status, 403);
+    foreign["Origin"] = "http://127.0.0.1:" + std::to_string(view.port());
+    EXPECT_EQ(view_test::httpRequest(view.port(), "GET", "/feed", foreign).status, 101);
+}
+
+TEST(LiveViewSetup, BusyPortIsReportedWithTheAddress) {
+    TempFolder folder;
+    view::LiveView first(optionsIn(folder));
+    view::ViewOptions same = optionsIn(folder);
+    same.port = first.port();
+    try {
+        view::LiveView second(same);
+        FAIL() << "a second server bound the same port";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("127.0.0.1:" + std::to_string(first.port())),
+                  std::string::npos)
+            << error.what();
+    }
+}
+
+struct EndpointCase {
+    const char* text;
+    const char* address;
+    int port;  // -1: refused
+};
+
+class ViewEndpoints : public ::testing::TestWithParam<EndpointCase> {};
+
+TEST_P(ViewEndpoints, ParseOrRefuse) {
+    const EndpointCase& row = GetParam();
+    if (row.port < 0) {
+        EXPECT_THROW(view::parseViewEndpoint(row.text), std::invalid_argument) << row.text;
+        return;
+    }
+    view::ViewEndpoint endpoint = view::parseViewEndpoint(row.text);
+    EXPECT_EQ(endpoint.address, row.address);
+    EXPECT_EQ(endpoint.port, row.port);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ViewEndpoints,
+                         ::testing::Values(EndpointCase{"8760", "127.0.0.1", 8760},
+                                           EndpointCase{"0.0.0.0:80", "0.0.0.0", 80},
+                                           EndpointCase{"[::1]:9000", "::1", 9000},
+                                           EndpointCase{"localhost:0", "localhost", 0},
+                                           EndpointCase{"65536", "", -1},
+                                           EndpointCase{":80", "", -1},
+                                           EndpointCase{"host:", "", -1},
+                                           EndpointCase{"80x", "", -1}, EndpointCase{"", "", -1}));
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include "FeedEvents.h"
+
+#include <cstring>
+
+#include "records/Records.h"
+
+namespace view {
+
+std::string fieldText(const char* field, std::size_t width) {
+    const void* end = std::memchr(field, '\0', width);
+    std::size_t length = end ? static_cast<const char*>(end) - field : width;
+    return std::string(field, length);
+}
+
+namespace {
+
+SimulationInfo simulationFrom(const SimInitializationData& record) {
+    SimulationInfo info;
+    info.time = record.time;
+    info.name = fieldText(record.simulationName, sizeof record.simulationName);
+    info.duration = record.duration;
+    info.objectCount = record.objectCount;
+    return info;
+}
+
+ObjectInfo objectFrom(const ObjectInitializationData& record) {
+    ObjectInfo info;
+    info.time = record.time;
+    info.index = record.objectIndex;
+    info.parent = record.parentIndex;
+    info.meshName = fieldText(record.meshName, sizeof record.meshName);
+    info.objectName = fieldText(record.objectName, sizeof record.objectName);
+    std::memcpy(info.geometry, record.geometry, sizeof info.geometry);
+    info.updateRate = record.updateRate;
+    return info;
+}
+
+CoordinateSample sampleFrom(const CoordinateData& record) {
+    CoordinateSample sample;
+    sample.time = record.time;
+    sample.index = record.objectIndex;
+    std::memcpy(sample.attributes, record.attributes, sizeof sample.attributes);
+    std::memcpy(sample.values, record.values, sizeof sample.values);
+    return sample;
+}
+
+}  // namespace
+
+bool eventFromRecord(const SimData& record, FeedEvent* event) {
+    switch (record.getType()) {
+    case kSimInitializationType:
+        *event = simulationFrom(static_cast<const SimInitializationData&>(record));
+        return true;
+    case kObjectInitializationType:
+        *event = objectFrom(static_cast<const ObjectInitializationData&>(record));
+        return true;
+    case kCoordinateType:
+        *event = sampleFrom(static_cast<const CoordinateData&>(record));
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace view

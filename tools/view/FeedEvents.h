@@ -1,0 +1,54 @@
+// What the receive thread hands to the view: plain copies of the decoded
+// records, so that nothing of the receive buffer is kept past the call.
+#ifndef WENLOX_TOOLS_VIEW_FEEDEVENTS_H
+#define WENLOX_TOOLS_VIEW_FEEDEVENTS_H
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+class SimData;
+
+namespace view {
+
+struct RunStarted {
+    int connection = 0;
+};
+
+struct SimulationInfo {
+    int32_t time = 0;
+    std::string name;  // raw bytes of the field, up to its first zero byte
+    int32_t duration = 0;
+    int objectCount = 0;
+};
+
+struct ObjectInfo {
+    int32_t time = 0;
+    int index = 0;
+    int parent = 255;
+    std::string meshName;
+    std::string objectName;
+    float geometry[9] = {};
+    int updateRate = 0;
+};
+
+struct CoordinateSample {
+    int32_t time = 0;
+    uint8_t index = 0;
+    uint8_t attributes[3] = {};
+    float values[6] = {};
+};
+
+struct RunEnded {};
+
+using FeedEvent = std::variant<RunStarted, SimulationInfo, ObjectInfo, CoordinateSample, RunEnded>;
+
+// Copies a decoded record; false for a record of no known type.
+bool eventFromRecord(const SimData& record, FeedEvent* event);
+
+// A text field's bytes up to its first zero byte or the end of the field.
+std::string fieldText(const char* field, std::size_t width);
+
+}  // namespace view
+
+#endif

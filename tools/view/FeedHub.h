@@ -1,0 +1,87 @@
+// The feed's state and its browsers, on the server's thread only. Events from
+// the receive loop come in through `apply`; every browser gets the same
+// messages in the same order, and one that joins late first gets hello, init
+// and the recent history.
+#ifndef WENLOX_TOOLS_VIEW_FEEDHUB_H
+#define WENLOX_TOOLS_VIEW_FEEDHUB_H
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "FeedEvents.h"
+#include "FeedJson.h"
+#include "Mailbox.h"
+
+namespace view {
+
+class MeshCatalog;
+
+struct FeedLimits {
+    std::size_t historyFrames = 3000;
+    std::size_t historyBytes = 16u << 20;
+    std::size_t clientFrames = 512;  // frames queued per browser before it loses some
+};
+
+class FeedHub {
+public:
+    using ClientId = uint64_t;
+
+    // `meshes` may be null: then every object is drawn as a box.
+    FeedHub(FeedMode mode, FeedLimits limits, MeshCatalog* meshes);
+
+    ClientId join();
+    void leave(ClientId client);
+    Mailbox* mailbox(ClientId client);
+    std::vector<ClientId> clients() const;
+
+    void apply(const FeedEvent& event);
+    // Called after each batch of events: a frame still being collected goes
+    // out when its batch brought no further coordinates, so that a slow
+    // simulation's last step does not wait for the next one.
+    void endOfBatch();
+
+    uint64_t framesSent() const { return nextSequence_; }
+    std::size_t historySize() const { return history_.size(); }
+
+private:
+    void startRun();
+    void takeSimulation(const SimulationInfo& simulation);
+    void takeObject(const ObjectInfo& object);
+    void takeSample(const CoordinateSample& sample);
+    void endRun();
+
+    bool runHasContent() const;
+    void sendInit();
+    void flushFrame();
+    void remember(const SharedText& frame);
+    void broadcastKept(const SharedText& text);
+
+    FeedMode mode_;
+    FeedLimits limits_;
+    MeshCatalog* meshes_;
+    SharedText hello_;
+
+    std::map<ClientId, std::unique_ptr<Mailbox>> mailboxes_;
+    ClientId nextClient_ = 1;
+
+    std::optional<SimulationInfo> simulation_;
+    std::map<int, ObjectInfo> objects_;
+    SharedText init_;
+    SharedText end_;
+    std::deque<SharedText> history_;
+    std::size_t historyBytes_ = 0;
+
+    std::vector<CoordinateSample> frame_;
+    bool frameGrewInBatch_ = false;
+    uint64_t nextSequence_ = 0;
+    uint64_t runRecords_ = 0;
+};
+
+}  // namespace view
+
+#endif

@@ -1,0 +1,43 @@
+// The feed's JSON text messages. Every message is one object with a "type";
+// numbers that are not finite travel as null, every text as valid UTF-8.
+#ifndef WENLOX_TOOLS_VIEW_FEEDJSON_H
+#define WENLOX_TOOLS_VIEW_FEEDJSON_H
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FeedEvents.h"
+
+namespace view {
+
+// Bumped whenever a message changes shape in a way an older page cannot read.
+constexpr int kFeedVersion = 1;
+
+enum class FeedMode { live, replay };
+
+// Valid UTF-8 passes unchanged. Any other byte is read as Latin-1, except
+// 0x80..0x9F (C1 controls there, never text in practice), which become U+FFFD.
+// A browser drops the whole WebSocket on one invalid byte, so nothing else may
+// reach the feed.
+std::string toValidUtf8(const std::string& bytes);
+
+std::string helloMessage(FeedMode mode);
+
+// `meshUrls` maps an object index to the URL of its mesh, where one is served.
+std::string initMessage(const std::optional<SimulationInfo>& simulation,
+                        const std::map<int, ObjectInfo>& objects,
+                        const std::map<int, std::string>& meshUrls);
+
+std::string frameMessage(uint64_t sequence, int32_t time,
+                         const std::vector<CoordinateSample>& samples);
+
+std::string resetMessage();
+
+std::string endMessage(uint64_t records);
+
+}  // namespace view
+
+#endif

@@ -1,0 +1,362 @@
+// The view's server: the one translation unit that sees Boost.Beast.
+#include "LiveView.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+#include <chrono>
+#include <future>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "FeedHub.h"
+#include "MeshCatalog.h"
+#include "RecordInbox.h"
+#include "ViewRouter.h"
+
+namespace view {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+// How long a step may wait before it goes to the browsers: well under a
+// display frame, and long enough that a fast stream is framed in batches.
+constexpr auto kDrainPeriod = std::chrono::milliseconds(10);
+constexpr auto kHttpTimeout = std::chrono::seconds(30);
+constexpr std::size_t kMaxBrowsers = 64;
+constexpr std::size_t kInboxSamples = 1u << 20;
+constexpr const char* kServerName = "wenlox-view";
+constexpr const char* kPagePolicy =
+    "default-src 'self'; img-src 'self' data: blob:; connect-src 'self' data: blob:; "
+    "style-src 'self' 'unsafe-inline'; object-src 'none'; frame-ancestors 'none'";
+
+class FeedSession;
+
+// What the sessions share; lives on (and is only touched from) the server thread.
+struct Core {
+    Core(const ViewOptions& options)
+        : meshes(options.meshDir),
+          router(options.webDir, meshes, isLoopbackAddress(options.address)),
+          hub(options.replay ? FeedMode::replay : FeedMode::live,
+              FeedLimits{options.historyFrames, FeedLimits().historyBytes, options.clientFrames},
+              &meshes),
+          inbox(kInboxSamples),
+          sendBufferBytes(options.sendBufferBytes) {}
+
+    MeshCatalog meshes;
+    ViewRouter router;
+    FeedHub hub;
+    RecordInbox inbox;
+    int sendBufferBytes;
+    std::map<FeedHub::ClientId, std::weak_ptr<FeedSession>> sessions;
+};
+
+class FeedSession : public std::enable_shared_from_this<FeedSession> {
+public:
+    FeedSession(tcp::socket socket, Core& core) : ws_(std::move(socket)), core_(core) {}
+
+    void start(http::request<http::empty_body> request) {
+        beast::get_lowest_layer(ws_).expires_never();
+        if (core_.sendBufferBytes > 0) {
+            beast::error_code ignored;
+            beast::get_lowest_layer(ws_).socket().set_option(
+                asio::socket_base::send_buffer_size(core_.sendBufferBytes), ignored);
+        }
+        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
+            response.set(http::field::server, kServerName);
+        }));
+        ws_.read_message_max(64 * 1024);
+        ws_.async_accept(request, [self = shared_from_this()](beast::error_code error) {
+            self->onAccept(error);
+        });
+    }
+
+    void pump() {
+        Mailbox* box = core_.hub.mailbox(id_);
+        if (closed_ || !box || box->writing() || box->empty()) return;
+        SharedText text = box->startWrite();
+        ws_.text(true);
+        ws_.async_write(asio::buffer(*text),
+                        [self = shared_from_this(), text](beast::error_code error, std::size_t) {
+                            self->onWrite(error);
+                        });
+    }
+
+private:
+    void onAccept(beast::error_code error) {
+        if (error) return;
+        id_ = core_.hub.join();
+        core_.sessions[id_] = weak_from_this();
+        readNext();
+        pump();
+    }
+
+    void onWrite(beast::error_code error) {
+        if (error) return close();
+        if (Mailbox* box = core_.hub.mailbox(id_)) box->finishWrite();
+        pump();
+    }
+
+    // The page sends nothing; reading keeps pings, pongs and the close going.
+    void readNext() {
+        ws_.async_read(incoming_,
+                       [self = shared_from_this()](beast::error_code error, std::size_t length) {
+                           if (error) return self->close();
+                           self->incoming_.consume(length);
+                           self->readNext();
+                       });
+    }
+
+    void close() {
+        if (closed_) return;
+        closed_ = true;
+        core_.hub.leave(id_);
+        core_.sessions.erase(id_);
+    }
+
+    websocket::stream<beast::tcp_stream> ws_;
+    Core& core_;
+    beast::flat_buffer incoming_;
+    FeedHub::ClientId id_ = 0;
+    bool closed_ = false;
+};
+
+template <class Response>
+void setCommonHeaders(Response& response, const std::string& contentType, bool keepAlive) {
+    response.set(http::field::server, kServerName);
+    response.set(http::field::content_type, contentType);
+    response.set(http::field::cache_control, "no-cache");
+    response.set("X-Content-Type-Options", "nosniff");
+    response.set("Referrer-Policy", "no-referrer");
+    if (contentType.rfind("text/html", 0) == 0)
+        response.set("Content-Security-Policy", kPagePolicy);
+    response.keep_alive(keepAlive);
+}
+
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+public:
+    HttpSession(tcp::socket socket, Core& core) : stream_(std::move(socket)), core_(core) {}
+
+    void start() { readRequest(); }
+
+private:
+    void readRequest() {
+        parser_.emplace();
+        parser_->header_limit(16 * 1024);
+        stream_.expires_after(kHttpTimeout);
+        http::async_read(stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code error, std::size_t) {
+                             self->onRead(error);
+                         });
+    }
+
+    void onRead(beast::error_code error) {
+        if (error) return shutDown();
+        http::request<http::empty_body> request = parser_->release();
+        ViewRequest asked;
+        asked.method = std::string(request.method_string());
+        asked.target = std::string(request.target());
+        asked.host = std::string(request[http::field::host]);
+        asked.origin = std::string(request[http::field::origin]);
+        asked.upgrade = websocket::is_upgrade(request);
+        ViewReply reply = core_.router.route(asked);
+        if (reply.acceptFeed && core_.sessions.size() >= kMaxBrowsers)
+            reply = ViewReply{503, "text/plain; charset=utf-8", "too many browsers\n", {}, false};
+        if (reply.acceptFeed) {
+            auto session = std::make_shared<FeedSession>(stream_.release_socket(), core_);
+            session->start(std::move(request));
+            return;
+        }
+        const bool head = request.method() == http::verb::head;
+        if (reply.status == 200 && sendFile(reply, request, head)) return;
+        if (reply.status == 200)
+            reply = ViewReply{404, "text/plain; charset=utf-8", "unreadable\n", {}, false};
+        sendText(reply, request, head);
+    }
+
+    bool sendFile(const ViewReply& reply, const http::request<http::empty_body>& request,
+                  bool head) {
+        beast::error_code error;
+        http::file_body::value_type body;
+        body.open(reply.file.string().c_str(), beast::file_mode::scan, error);
+        if (error) return false;
+        auto response = std::make_shared<http::response<http::file_body>>(
+            std::piecewise_construct, std::make_tuple(std::move(body)),
+            std::make_tuple(http::status::ok, request.version()));
+        setCommonHeaders(*response, reply.contentType, request.keep_alive());
+        response->prepare_payload();
+        if (head) {
+            auto headOnly = std::make_shared<http::response<http::empty_body>>(http::status::ok,
+                                                                               request.version());
+            headOnly->base() = response->base();
+            return send(headOnly), true;
+        }
+        send(response);
+        return true;
+    }
+
+    void sendText(const ViewReply& reply, const http::request<http::empty_body>& request,
+                  bool head) {
+        auto response = std::make_shared<http::response<http::string_body>>(
+            static_cast<http::status>(reply.status), request.version());
+        setCommonHeaders(*response, reply.contentType, request.keep_alive());
+        response->body() = head ? std::string() : reply.body;
+        response->prepare_payload();
+        send(response);
+    }
+
+    template <class Response>
+    void send(std::shared_ptr<Response> response) {
+        http::async_write(
+            stream_, *response,
+            [self = shared_from_this(), response](beast::error_code error, std::size_t) {
+                if (error || !response->keep_alive()) return self->shutDown();
+                self->readRequest();
+            });
+    }
+
+    void shutDown() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    }
+
+    beast::tcp_stream stream_;
+    Core& core_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::empty_body>> parser_;
+};
+
+tcp::endpoint resolveEndpoint(asio::io_context& io, const ViewOptions& options) {
+    tcp::resolver resolver(io);
+    beast::error_code error;
+    auto results = resolver.resolve(options.address, std::to_string(options.port),
+                                    tcp::resolver::passive | tcp::resolver::numeric_service, error);
+    if (error || results.empty())
+        throw std::runtime_error("cannot serve the view on " + options.address + ":" +
+                                 std::to_string(options.port) + ": " + error.message());
+    return results.begin()->endpoint();
+}
+
+}  // namespace
+
+class LiveView::Server {
+public:
+    explicit Server(const ViewOptions& options)
+        : options_(options), core_(options), acceptor_(io_), drainTimer_(io_) {
+        listen();
+        acceptNext();
+        scheduleDrain();
+        thread_ = std::thread([this] { io_.run(); });
+    }
+
+    ~Server() {
+        io_.stop();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    uint16_t port() const { return port_; }
+    std::string url() const {
+        bool ipv6 = options_.address.find(':') != std::string::npos;
+        std::string host = ipv6 ? "[" + options_.address + "]" : options_.address;
+        return "http://" + host + ":" + std::to_string(port_) + "/";
+    }
+
+    RecordInbox& inbox() { return core_.inbox; }
+
+    ViewStats stats() {
+        auto promise = std::make_shared<std::promise<ViewStats>>();
+        std::future<ViewStats> answer = promise->get_future();
+        asio::post(io_, [this, promise] { promise->set_value(collectStats()); });
+        if (answer.wait_for(std::chrono::seconds(1)) != std::future_status::ready) return {};
+        return answer.get();
+    }
+
+private:
+    void listen() {
+        tcp::endpoint endpoint = resolveEndpoint(io_, options_);
+        beast::error_code error;
+        acceptor_.open(endpoint.protocol(), error);
+        if (!error) acceptor_.set_option(asio::socket_base::reuse_address(true), error);
+        if (!error) acceptor_.bind(endpoint, error);
+        if (!error) acceptor_.listen(asio::socket_base::max_listen_connections, error);
+        if (error)
+            throw std::runtime_error("cannot serve the view on " + options_.address + ":" +
+                                     std::to_string(options_.port) + ": " + error.message());
+        port_ = acceptor_.local_endpoint().port();
+    }
+
+    void acceptNext() {
+        acceptor_.async_accept([this](beast::error_code error, tcp::socket socket) {
+            if (error == asio::error::operation_aborted) return;
+            if (!error) std::make_shared<HttpSession>(std::move(socket), core_)->start();
+            acceptNext();
+        });
+    }
+
+    void scheduleDrain() {
+        drainTimer_.expires_after(kDrainPeriod);
+        drainTimer_.async_wait([this](beast::error_code error) {
+            if (error) return;
+            drain();
+            scheduleDrain();
+        });
+    }
+
+    void drain() {
+        for (const FeedEvent& event : core_.inbox.takeAll()) core_.hub.apply(event);
+        core_.hub.endOfBatch();
+        std::vector<std::shared_ptr<FeedSession>> live;
+        for (auto& entry : core_.sessions)
+            if (auto session = entry.second.lock()) live.push_back(session);
+        for (auto& session : live) session->pump();
+    }
+
+    ViewStats collectStats() {
+        ViewStats stats;
+        stats.browsers = core_.sessions.size();
+        stats.framesSent = core_.hub.framesSent();
+        for (FeedHub::ClientId id : core_.hub.clients())
+            if (Mailbox* box = core_.hub.mailbox(id))
+                stats.droppedFrames.push_back(box->droppedFrames());
+        stats.droppedSamples = core_.inbox.droppedSamples();
+        return stats;
+    }
+
+    ViewOptions options_;
+    // The core outlives the io_context, whose destructor destroys the pending
+    // handlers that still hold sessions.
+    Core core_;
+    asio::io_context io_;
+    tcp::acceptor acceptor_;
+    asio::steady_timer drainTimer_;
+    uint16_t port_ = 0;
+    std::thread thread_;
+};
+
+LiveView::LiveView(const ViewOptions& options) : server_(std::make_unique<Server>(options)) {}
+LiveView::~LiveView() = default;
+
+uint16_t LiveView::port() const { return server_->port(); }
+std::string LiveView::url() const { return server_->url(); }
+
+void LiveView::connectionStarted(int connection) { server_->inbox().push(RunStarted{connection}); }
+
+void LiveView::record(const SimData& record) {
+    FeedEvent event;
+    if (eventFromRecord(record, &event)) server_->inbox().push(std::move(event));
+}
+
+void LiveView::connectionEnded() { server_->inbox().push(RunEnded{}); }
+
+ViewStats LiveView::stats() const { return server_->stats(); }
+
+}  // namespace view

@@ -1,0 +1,43 @@
+#include "Mailbox.h"
+
+#include <stdexcept>
+
+namespace view {
+
+void Mailbox::pushFrame(SharedText text) {
+    entries_.push_back({std::move(text), true});
+    ++frames_;
+    while (frames_ > frameLimit_ && dropOldestFrame()) {
+    }
+}
+
+void Mailbox::pushKept(SharedText text) { entries_.push_back({std::move(text), false}); }
+
+const SharedText& Mailbox::startWrite() {
+    if (entries_.empty()) throw std::logic_error("Mailbox::startWrite on an empty mailbox");
+    writing_ = true;
+    return entries_.front().text;
+}
+
+void Mailbox::finishWrite() {
+    if (!writing_) return;
+    if (entries_.front().isFrame) --frames_;
+    entries_.pop_front();
+    writing_ = false;
+}
+
+bool Mailbox::dropOldestFrame() {
+    // The entry in flight belongs to the socket already.
+    auto it = entries_.begin();
+    if (writing_) ++it;
+    for (; it != entries_.end(); ++it) {
+        if (!it->isFrame) continue;
+        entries_.erase(it);
+        --frames_;
+        ++dropped_;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace view

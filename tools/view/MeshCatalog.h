@@ -1,0 +1,39 @@
+// The mesh files the page may load: only those that object records name, and
+// the files a named .gltf refers to, all inside the mesh folder.
+#ifndef WENLOX_TOOLS_VIEW_MESHCATALOG_H
+#define WENLOX_TOOLS_VIEW_MESHCATALOG_H
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace view {
+
+class MeshCatalog {
+public:
+    // URL prefix under which published meshes are served.
+    static constexpr const char* kUrlPrefix = "/mesh/";
+
+    // An empty `directory` serves nothing. Throws std::runtime_error when a
+    // given folder does not exist.
+    explicit MeshCatalog(const std::filesystem::path& directory);
+
+    // Makes the mesh an object record names loadable; returns its URL, or
+    // nothing when the name is no .gltf/.glb/.obj/.stl file inside the folder.
+    std::optional<std::string> publish(const std::string& meshName);
+    void clear() { published_.clear(); }
+
+    // The file for a decoded path below kUrlPrefix, if it was published.
+    std::optional<std::filesystem::path> find(const std::string& relative) const;
+
+private:
+    void publishGltfResources(const std::filesystem::path& gltf, const std::string& relative);
+
+    std::filesystem::path root_;
+    std::set<std::string> published_;
+};
+
+}  // namespace view
+
+#endif

@@ -1,0 +1,55 @@
+// What the view's server answers to one request, decided without any network
+// code: the page and its assets, published meshes, and the feed's upgrade.
+#ifndef WENLOX_TOOLS_VIEW_VIEWROUTER_H
+#define WENLOX_TOOLS_VIEW_VIEWROUTER_H
+
+#include <filesystem>
+#include <string>
+
+namespace view {
+
+class MeshCatalog;
+
+struct ViewRequest {
+    std::string method;
+    std::string target;
+    std::string host;    // the Host header
+    std::string origin;  // the Origin header, empty when absent
+    bool upgrade = false;
+};
+
+struct ViewReply {
+    int status = 200;
+    std::string contentType;
+    std::string body;            // for statuses other than 200, a short text
+    std::filesystem::path file;  // for 200 without upgrade: the file to send
+    bool acceptFeed = false;     // 101: go on as the feed's WebSocket
+};
+
+// True for a Host header that names this machine's loopback interface.
+bool isLoopbackHost(const std::string& host);
+
+// A WebSocket upgrade is taken when it comes without Origin (no browser page
+// behind it) or from the page this server serves: Origin http://<Host>.
+bool isOwnOrigin(const std::string& origin, const std::string& host);
+
+class ViewRouter {
+public:
+    static constexpr const char* kFeedPath = "/feed";
+
+    // `loopbackOnly`: the server listens on loopback only, so a Host header
+    // naming anything else is a page of another site reaching us through a
+    // name that resolves here, and is refused.
+    ViewRouter(const std::filesystem::path& webDir, MeshCatalog& meshes, bool loopbackOnly);
+
+    ViewReply route(const ViewRequest& request) const;
+
+private:
+    std::filesystem::path webRoot_;
+    MeshCatalog& meshes_;
+    bool loopbackOnly_;
+};
+
+}  // namespace view
+
+#endif
