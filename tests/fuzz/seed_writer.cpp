@@ -66,6 +66,40 @@ void writeReceiveSeeds(const fs::path& folder) {
     writeSeed(folder, "cut-message-then-reset", withChunking(4 | 1, {30}, cut));
 }
 
+// Names that a format must escape or quote, and floats that JSON cannot hold.
+Bytes hostileStream() {
+    Bytes stream = seeds::simulationMessage("say \"hi\", \\ then\ttab", 0, 2);
+    Bytes object = seeds::objectMessage(0, 255, "a,b\"c", "\x01\x7f\xc3\xff,\"");
+    // A name without its terminator runs to the end of its field.
+    memset(&object[wire::object_initialization::kObjectName], 'x',
+           wire::object_initialization::kObjectNameWidth);
+    seeds::append(stream, object);
+    Bytes coordinate = seeds::coordinateMessage(0, -1, 0.1f);
+    const uint8_t nan[4] = {0x7f, 0xc0, 0x00, 0x00};
+    const uint8_t negativeInfinity[4] = {0xff, 0x80, 0x00, 0x00};
+    memcpy(&coordinate[wire::coordinate::kValuesZeroToTwo], nan, 4);
+    memcpy(&coordinate[wire::coordinate::kValuesThreeToFive], negativeInfinity, 4);
+    seeds::append(stream, coordinate);
+    seeds::append(stream, seeds::coordinateMessage(1, 100, 2.5f));
+    return stream;
+}
+
+void writeFormatSeeds(const fs::path& folder) {
+    Bytes whole{255};
+    seeds::append(whole, seeds::runStream(3, 3));
+    writeSeed(folder, "run", whole);
+    Bytes byteByByte{0};
+    seeds::append(byteByByte, seeds::runStream(2, 2));
+    writeSeed(folder, "run-byte-by-byte", byteByByte);
+    Bytes hostile{39};
+    seeds::append(hostile, hostileStream());
+    writeSeed(folder, "hostile-names-and-floats", hostile);
+    Bytes garbage{200};
+    seeds::append(garbage, seeds::runStream(1, 1));
+    seeds::append(garbage, Bytes{7, 1, 2, 3});
+    writeSeed(folder, "valid-start-then-garbage", garbage);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,5 +110,6 @@ int main(int argc, char** argv) {
     const fs::path root = argv[1];
     writeDecodeSeeds(root / "decode_fuzz");
     writeReceiveSeeds(root / "receive_fuzz");
+    writeFormatSeeds(root / "format_fuzz");
     return 0;
 }
