@@ -90,16 +90,12 @@ std::optional<int> parseRecvCommandLine(int argc, char** argv, RecvOptions& opti
         app.add_option("--port", options.port, "TCP port to listen on; 0 picks a free one")
             ->type_name("N")
             ->check(CLI::Range(0, 65535));
-    std::map<std::string, OutputFormat> formats{{"text", OutputFormat::text},
-                                                {"jsonl", OutputFormat::jsonl},
-                                                {"csv", OutputFormat::csv},
-                                                {"none", OutputFormat::none}};
-    app.add_option("--format", options.format,
+    std::string formatName = "text";
+    app.add_option("--format", formatName,
                    "text: a line per record; jsonl: a JSON object per record; csv: the "
                    "coordinate records; none: summaries only")
         ->type_name("text|jsonl|csv|none")
-        ->transform(CLI::CheckedTransformer(formats))
-        ->default_str("text");
+        ->check(CLI::IsMember({"text", "jsonl", "csv", "none"}));
     app.add_option("--record", options.recordPath, "write the stream to FILE as it arrives")
         ->type_name("FILE");
     CLI::Option* input =
@@ -115,6 +111,11 @@ std::optional<int> parseRecvCommandLine(int argc, char** argv, RecvOptions& opti
         int status = app.exit(error, out, err);
         return status == 0 ? 0 : 1;
     }
+    const std::map<std::string, OutputFormat> formats{{"text", OutputFormat::text},
+                                                      {"jsonl", OutputFormat::jsonl},
+                                                      {"csv", OutputFormat::csv},
+                                                      {"none", OutputFormat::none}};
+    options.format = formats.at(formatName);
     if (!parseIPv4Address(options.bindAddress)) {
         err << "wenlox-recv: --bind: " << options.bindAddress
             << " is no dotted IPv4 address (such as 127.0.0.1 or 0.0.0.0)\n";
