@@ -111,7 +111,7 @@ TEST(ClientRole, NoDelayIsOnByDefaultAndSwitchable) {
     const bool settings[] = {true, false, true};
     for (int step = 0; step < 3; ++step) {
         if (step > 0) client.setNoDelay(settings[step]);
-        int value = -1;
+        int value = 0;  // Winsock may fill in a single byte
         int length = sizeof value;
         ASSERT_EQ(0, winsock::getsockopt(client.getConnectedSocket(), IPPROTO_TCP, TCP_NODELAY,
                                          reinterpret_cast<char*>(&value), &length));
@@ -157,7 +157,7 @@ TEST(ServerRole, AcceptsAClientThenFailsSilentlyAtListen) {
     EXPECT_EQ("", again.text());
     EXPECT_EQ(10038, server.getLastError());
 
-    int value = -1;
+    int value = 0;
     int length = sizeof value;
     ASSERT_EQ(0, winsock::getsockopt(server.getConnectedSocket(), IPPROTO_TCP, TCP_NODELAY,
                                      reinterpret_cast<char*>(&value), &length));

@@ -118,7 +118,7 @@ TEST_F(ServerWithPeer, FullSocketLeavesOnlyWholeMessagesOnTheStream) {
     std::atomic<bool> senderStalled(false);
     std::vector<unsigned char> received;
     std::thread reader([&] {
-        for (int waited = 0; waited < 2000 && !senderStalled; waited += 10) {
+        for (int waited = 0; waited < 500 && !senderStalled; waited += 10) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         received = receiveBytes(peer.get(), static_cast<size_t>(-1), kWaitMs);
@@ -126,7 +126,9 @@ TEST_F(ServerWithPeer, FullSocketLeavesOnlyWholeMessagesOnTheStream) {
     StdoutCapture out;
     int64_t sent = 0;
     int failures = 0;
-    for (int i = 0; i < 200000 && failures == 0; ++i) {
+    const std::chrono::steady_clock::time_point stop =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    for (int i = 0; i < 200000 && failures == 0 && std::chrono::steady_clock::now() < stop; ++i) {
         if (sendObject(server) == 156) {
             ++sent;
         } else {

@@ -126,6 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
 // The kernel hands a closed descriptor's number to the next socket; the closed
 // handle must not reach that socket.
 TEST(ClosedHandle, StaysClosedWhenItsDescriptorIsReused) {
+    // Winsock itself may hand the same handle to the next socket at once (Wine
+    // does); only our own layer can promise this.
+    if (kWine) GTEST_SKIP() << "Winsock reuses handles";
     WinsockSession session;
     Pair pair;
     SOCKET stale = pair.client.get();
