@@ -21,6 +21,11 @@ class MexModule;
 // with the path and the loader's message in error.
 std::shared_ptr<MexModule> loadMexModule(const std::string& path, std::string& error);
 
+// The file name extension of MEX modules on this platform (mexa64, mexw32).
+const char* mexModuleExtension();
+// NAME.EXT beside the running executable.
+std::string moduleBesideExecutable(const std::string& name);
+
 // The process-wide interruption flag: the engine looks at it between steps
 // and ends the run as a normal stop does. Safe to set from a signal handler.
 void requestInterrupt();
@@ -28,9 +33,9 @@ void clearInterrupt();
 bool interruptRequested();
 
 struct RunOptions {
-    std::optional<double> stopTime;     // replaces the model's stop time
-    double realtimeFactor = 0;          // > 0: simulated time follows the wall clock x factor
-    bool registrationOnly = false;      // mdlInitializeSizes of every block, nothing more
+    std::optional<double> stopTime;  // replaces the model's stop time
+    double realtimeFactor = 0;       // > 0: simulated time follows the wall clock x factor
+    bool registrationOnly = false;   // mdlInitializeSizes of every block, nothing more
 };
 
 // What a block declared and what happened to it in one run.
@@ -41,7 +46,7 @@ struct BlockReport {
     std::vector<bool> tunable;  // per supplied parameter; true unless declared otherwise
     int contStates = 0, discStates = 0;
     int inputPorts = 0, outputPorts = 0;
-    std::vector<int> inputWidths;   // as declared; after propagation as run
+    std::vector<int> inputWidths;  // as declared; after propagation as run
     std::vector<bool> directFeedThrough;
     std::vector<int> outputWidths;
     int sampleTimes = 0;
@@ -51,8 +56,8 @@ struct BlockReport {
     uint32_t flags = 0;
     bool sizesInitialized = false, sampleTimesInitialized = false, started = false,
          terminated = false;
-    uint64_t hits = 0;                   // mdlOutputs calls
-    std::vector<double> lastOutput;      // output port 0 after the run
+    uint64_t hits = 0;                               // mdlOutputs calls
+    std::vector<double> lastOutput;                  // output port 0 after the run
     std::vector<std::vector<double>> parameterData;  // real data of each parameter after the run
 };
 

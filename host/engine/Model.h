@@ -46,9 +46,9 @@ struct Parameter {
 struct Source {
     enum class Kind { Constant, Clock, Ramp, Step, Sine, Table };
     Kind kind = Kind::Constant;
-    double value = 0;                                // Constant
-    double slope = 1, startTime = 0, initialOutput = 0;  // Ramp
-    double stepTime = 1, initialValue = 0, finalValue = 1;  // Step
+    double value = 0;                                          // Constant
+    double slope = 1, startTime = 0, initialOutput = 0;        // Ramp
+    double stepTime = 1, initialValue = 0, finalValue = 1;     // Step
     double amplitude = 1, frequency = 1, phase = 0, bias = 0;  // Sine; frequency in rad/s
     std::vector<double> times, values;  // Table: ascending times, each value held until the next
 
@@ -67,11 +67,11 @@ struct Source {
 };
 
 struct Block {
-    std::string name;                    // how reports name the block (its object name)
-    std::vector<Parameter> parameters;   // in the order in which the host supplies them
-    std::vector<Source> inputs;          // the signals of input port 0; its width is their count
-    uint32_t initialFlags = 0;           // the flag word before registration
-    bool refusePortCounts = false;       // ssSetNumInputPorts/ssSetNumOutputPorts return false
+    std::string name;                   // how reports name the block (its object name)
+    std::vector<Parameter> parameters;  // in the order in which the host supplies them
+    std::vector<Source> inputs;         // the signals of input port 0; its width is their count
+    uint32_t initialFlags = 0;          // the flag word before registration
+    bool refusePortCounts = false;      // ssSetNumInputPorts/ssSetNumOutputPorts return false
 };
 
 struct Model {

@@ -68,8 +68,7 @@ WENLOX_HOST_API mxArray* mxCreateLogicalMatrix(mwSize m, mwSize n);
 WENLOX_HOST_API mxArray* mxCreateLogicalScalar(bool value);
 WENLOX_HOST_API mxArray* mxCreateString(const char* text);
 WENLOX_HOST_API mxArray* mxCreateCharArray(mwSize ndim, const mwSize* dims);
-WENLOX_HOST_API mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax,
-                                        mxComplexity complexity);
+WENLOX_HOST_API mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity complexity);
 WENLOX_HOST_API mxArray* mxDuplicateArray(const mxArray* array);
 WENLOX_HOST_API void mxDestroyArray(mxArray* array);
 

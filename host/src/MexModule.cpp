@@ -1,0 +1,63 @@
+// Loading MEX modules, once per process and path.
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+#include "MexModule.h"
+#include "platform/DynamicLibrary.h"
+
+namespace wenlox::host {
+
+const char* mexModuleExtension() {
+#if defined(_WIN32)
+    return sizeof(void*) == 4 ? "mexw32" : "mexw64";
+#else
+    return "mexa64";
+#endif
+}
+
+std::string moduleBesideExecutable(const std::string& name) {
+    std::string directory = executableDirectory();
+    std::string file = name + "." + mexModuleExtension();
+    return directory.empty() ? file : directory + "/" + file;
+}
+
+namespace {
+
+std::string cacheKey(const std::string& path) {
+    std::error_code ignored;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(path, ignored);
+    return canonical.empty() ? path : canonical.string();
+}
+
+}  // namespace
+
+std::shared_ptr<MexModule> loadMexModule(const std::string& path, std::string& error) {
+    // Never unloaded: the module's static state lives as long as the process,
+    // as it does while MATLAB keeps a MEX file loaded.
+    static std::mutex lock;
+    static std::map<std::string, std::shared_ptr<MexModule>> loaded;
+    std::lock_guard<std::mutex> guard(lock);
+
+    std::string key = cacheKey(path);
+    auto found = loaded.find(key);
+    if (found != loaded.end()) return found->second;
+
+    DynamicLibrary library = DynamicLibrary::open(path, error);
+    if (!library.isOpen()) return nullptr;
+    void* entry = library.symbol("mexFunction");
+    if (entry == nullptr) {
+        error = "MEX module " + path + " has no mexFunction";
+        return nullptr;
+    }
+    auto module = std::make_shared<MexModule>();
+    module->path = path;
+    module->entry = reinterpret_cast<MexFunction>(entry);
+    module->library = std::make_unique<DynamicLibrary>(std::move(library));
+    loaded.emplace(key, module);
+    return module;
+}
+
+}  // namespace wenlox::host
+
+wenlox::host::MexModule::~MexModule() = default;
