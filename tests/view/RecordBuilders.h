@@ -25,7 +25,7 @@ inline ObjectInitializationData objectRecord(int index, const std::string& name,
     record.parentIndex = static_cast<uint8_t>(parent);
     std::strncpy(record.objectName, name.c_str(), sizeof record.objectName - 1);
     std::strncpy(record.meshName, mesh.c_str(), sizeof record.meshName - 1);
-    for (int i = 0; i < 9; ++i) record.geometry[i] = 1.0f;
+    for (int i = 0; i < 3; ++i) record.geometry[i] = 1.0f;  // unit scale, no offset
     record.updateRate = 50;
     return record;
 }

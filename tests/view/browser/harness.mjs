@@ -1,0 +1,100 @@
+// Starts the scripted stream and a headless Chromium for the page tests.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { chromium } from 'playwright-core';
+
+const env = (name) => {
+  const value = process.env[name];
+  if (!value) throw new Error(`${name} is not set (the tests run through ctest)`);
+  return value;
+};
+
+// Starts view_feed_fixture; resolves with its URL once it listens.
+export function startFeed({ port = 0, seconds = 60 } = {}) {
+  const child = spawn(
+    env('WENLOX_FIXTURE'),
+    ['--web', env('WENLOX_WEB_DIR'), '--meshes', env('WENLOX_MESH_DIR'), '--port', String(port), '--seconds', String(seconds)],
+    { stdio: ['pipe', 'pipe', 'inherit'] },
+  );
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('the feed fixture did not start within 10 s')), 10000);
+    let output = '';
+    child.stdout.on('data', (chunk) => {
+      output += chunk;
+      const match = /view: (\S+)/.exec(output);
+      if (match) {
+        clearTimeout(timer);
+        const url = match[1];
+        resolve({ url, port: Number(new URL(url).port), stop: () => stopChild(child) });
+      }
+    });
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`the feed fixture exited with ${code}: ${output}`));
+    });
+  });
+}
+
+function stopChild(child) {
+  return new Promise((resolve) => {
+    if (child.exitCode !== null) return resolve();
+    child.removeAllListeners('exit');
+    child.on('exit', () => resolve());
+    child.kill('SIGKILL');
+  });
+}
+
+export async function launchBrowser() {
+  const profile = mkdtempSync(join(tmpdir(), 'wenlox-view-profile-'));
+  const runningAsRoot = typeof process.getuid === 'function' && process.getuid() === 0;
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: env('WENLOX_CHROMIUM'),
+    headless: true,
+    chromiumSandbox: !runningAsRoot,
+    viewport: { width: 1280, height: 760 },
+    args: [
+      '--disable-gpu',
+      '--enable-unsafe-swiftshader',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+    timeout: 30000,
+  });
+  return {
+    context,
+    close: async () => {
+      await context.close();
+      rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// Opens the page and collects its errors.
+export async function openPage(context, url) {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (error) => errors.push(`pageerror: ${error.message}`));
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(`console: ${message.text()}`);
+  });
+  await page.goto(url, { timeout: 15000 });
+  return { page, errors };
+}
+
+export const state = (page) => page.evaluate(() => window.wenloxView.state());
+
+// Polls from node: the page's own policy forbids the eval that a waiting
+// function inside the page would need.
+export async function waitFor(page, predicate, argument, timeout = 10000) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    if (await page.evaluate(predicate, argument)) return;
+    if (Date.now() > deadline) throw new Error(`timed out after ${timeout} ms waiting for ${predicate}`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}

@@ -1,0 +1,162 @@
+// The page against a scripted stream: what a person watching it would check.
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+import { launchBrowser, openPage, startFeed, state, waitFor } from './harness.mjs';
+
+const HOSTILE_NAME = '<b>"&\'</b>\u00ff';
+
+describe('live view page', { timeout: 120000 }, () => {
+  let feed;
+  let browser;
+  let page;
+  let errors;
+
+  before(async () => {
+    feed = await startFeed();
+    browser = await launchBrowser();
+    ({ page, errors } = await openPage(browser.context, feed.url));
+    await waitFor(page, () => window.wenloxView?.state().frames > 20);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await feed?.stop();
+  });
+
+  test('shows the simulation and every object by name', async () => {
+    assert.equal(await page.textContent('#simulation-name'), 'browser demo');
+    const names = await page.$$eval('#object-tree .tree-name', (nodes) => nodes.map((n) => n.textContent));
+    assert.deepEqual(names.sort(), [HOSTILE_NAME, 'arm', 'base'].sort());
+  });
+
+  test('nests the child under its parent in the tree', async () => {
+    const nested = await page.$('#object-tree li[data-index="0"] > ul > li[data-index="1"]');
+    assert.ok(nested, 'arm (1) should sit under base (0)');
+  });
+
+  test('a hostile name is shown as text, not markup', async () => {
+    assert.equal(await page.$$eval('#object-tree b, #side-panel b', (nodes) => nodes.length), 0);
+    const shown = await page.textContent('#object-tree li[data-index="2"] .tree-name');
+    assert.equal(shown, HOSTILE_NAME);
+  });
+
+  test('positions follow the stream, children relative to their parent', async () => {
+    await waitFor(page, () => window.wenloxView.state().play === 'live');
+    const sample = await page.evaluate(() => ({
+      time: window.wenloxView.state().shownTime,
+      base: window.wenloxView.positionOf(0),
+      arm: window.wenloxView.positionOf(1),
+    }));
+    const t = sample.time / 1000;
+    assert.ok(Math.abs(sample.base[0] - t) < 1e-4, `base x ${sample.base[0]} at t ${t}`);
+    assert.ok(Math.abs(sample.arm[0] - (t + 1)) < 1e-4, `arm x ${sample.arm[0]} at t ${t}`);
+    assert.ok(Math.abs(sample.arm[2] - 0.5) < 1e-4, `arm z ${sample.arm[2]}`);
+    const later = await page.evaluate(async (before) => {
+      await new Promise((resolve) => setTimeout(resolve, 300));
+      return window.wenloxView.state().time > before;
+    }, sample.time);
+    assert.ok(later, 'the shown time moves on while live');
+  });
+
+  test('the mesh loads and WebGL draws pixels', async () => {
+    await waitFor(page, () => window.wenloxView.meshState(1) === 'loaded');
+    assert.equal(await page.evaluate(() => window.wenloxView.meshState(0)), 'none');
+    const drawn = await page.evaluate(() => window.wenloxView.drawnPixels());
+    assert.ok(drawn > 2000, `only ${drawn} pixels drawn`);
+  });
+
+  test('selecting an object shows its details and a chart', async () => {
+    await page.click('#object-tree li[data-index="1"] > .tree-row');
+    await page.waitForSelector('#object-chart canvas', { timeout: 5000 });
+    assert.equal(await page.textContent('#object-details td[data-field="name"]'), 'arm');
+    assert.equal(await page.textContent('#object-details td[data-field="parent"]'), '0 (base)');
+    assert.match(await page.textContent('#object-details td[data-field="attributes"]'), /^7 0 0$/);
+    assert.ok(await page.$('#object-tree li.selected[data-index="1"]'));
+  });
+
+  test('pause holds the view while frames keep arriving; scrub shows an earlier moment', async () => {
+    await page.click('#pause');
+    const held = await state(page);
+    assert.equal(held.play, 'paused');
+    await waitFor(page, (frames) => window.wenloxView.state().frames > frames + 10, held.frames);
+    const still = await state(page);
+    assert.equal(still.cursor, held.cursor);
+    assert.equal(still.time, held.time);
+
+    await page.$eval('#scrub', (slider) => {
+      slider.value = '5';
+      slider.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    const scrubbed = await state(page);
+    assert.equal(scrubbed.cursor, 5);
+    await waitFor(page, () => window.wenloxView.state().shownTime === window.wenloxView.state().time);
+    const x = await page.evaluate(() => window.wenloxView.positionOf(0)[0]);
+    assert.ok(Math.abs(x - scrubbed.time / 1000) < 1e-4, `base x ${x} at scrubbed t ${scrubbed.time}`);
+    assert.equal(await page.textContent('#sim-time'), (scrubbed.time / 1000).toFixed(3));
+
+    await page.click('#follow-live');
+    await waitFor(page, () => {
+      const s = window.wenloxView.state();
+      return s.play === 'live' && s.cursor === s.frames - 1;
+    });
+  });
+
+  test('replay plays on from the cursor and returns to live', async () => {
+    await page.$eval('#scrub', (slider) => {
+      slider.value = String(Math.max(0, Number(slider.max) - 10));
+      slider.dispatchEvent(new Event('input', { bubbles: true }));
+    });
+    const start = (await state(page)).cursor;
+    await page.selectOption('#speed', '16');
+    await page.click('#replay');
+    await waitFor(page, (from) => window.wenloxView.state().cursor > from, start);
+    await waitFor(page, () => window.wenloxView.state().play === 'live');
+  });
+
+  test('a browser that joins late gets hello and init before any frame', async () => {
+    const late = await openPage(browser.context, feed.url);
+    await waitFor(late.page, () => window.wenloxView?.state().frames > 5);
+    const { types } = await late.page.evaluate(() => window.wenloxView.messages());
+    assert.deepEqual(types.slice(0, 2), ['hello', 'init']);
+    assert.ok(types.slice(2).every((type) => type === 'frame'), types.join(','));
+    const lateState = await state(late.page);
+    assert.equal(lateState.missed, 0);
+    assert.ok(lateState.frames > 20, 'the recent history comes along');
+    await late.page.close();
+    assert.deepEqual(late.errors, []);
+  });
+
+  test('screenshot of the demo', async () => {
+    const folder = process.env.WENLOX_ARTIFACTS;
+    if (!folder) return;
+    mkdirSync(folder, { recursive: true });
+    await page.screenshot({ path: join(folder, 'view-demo.png') });
+  });
+
+  test('no page errors', () => {
+    assert.deepEqual(errors, []);
+  });
+});
+
+describe('connection status', { timeout: 60000 }, () => {
+  test('shows a lost feed and reconnects by itself', async () => {
+    let feed = await startFeed();
+    const browser = await launchBrowser();
+    try {
+      const { page } = await openPage(browser.context, feed.url);
+      await waitFor(page, () => window.wenloxView?.state().connection === 'connected');
+      const port = feed.port;
+      await feed.stop();
+      await waitFor(page, () => window.wenloxView.state().connection === 'lost');
+      assert.match(await page.textContent('#status'), /lost/);
+      feed = await startFeed({ port });
+      await waitFor(page, () => window.wenloxView.state().connection === 'connected', undefined, 15000);
+      await waitFor(page, () => window.wenloxView.state().frames > 0);
+    } finally {
+      await browser.close();
+      await feed.stop();
+    }
+  });
+});
