@@ -28,6 +28,11 @@ std::string socketErrorText(int32_t code) {
 
 }  // namespace
 
+void NetworkReceiver::CloseAndDelete::operator()(SimProtocol* protocol) const {
+    protocol->closeConnection();
+    delete protocol;
+}
+
 NetworkReceiver::NetworkReceiver(ListenSettings settings, RecordSink& sinks, std::ostream& status)
     : settings(std::move(settings)), sinks(sinks), status(status) {}
 
@@ -37,7 +42,7 @@ std::string NetworkReceiver::endpointText() const {
 
 int NetworkReceiver::run() {
     for (int connectionNumber = 1;; ++connectionNumber) {
-        std::unique_ptr<SimProtocol> protocol = acceptClient(connectionNumber);
+        Connection protocol = acceptClient(connectionNumber);
         if (!protocol) return 0;
         ConnectionSummary summary = serve(*protocol, connectionNumber);
         if (summary.end == StreamEnd::interrupted) return 0;
@@ -54,9 +59,9 @@ bool NetworkReceiver::pauseUnlessStopped(int milliseconds) {
 }
 
 // Null when stopped before a client came.
-std::unique_ptr<SimProtocol> NetworkReceiver::acceptClient(int connectionNumber) {
+NetworkReceiver::Connection NetworkReceiver::acceptClient(int connectionNumber) {
     for (;;) {
-        auto protocol = std::make_unique<SimProtocol>(kBufferSize);
+        Connection protocol(new SimProtocol(kBufferSize));
         protocol->observeRawBytes(forwardRawBytes, &sinks);
         bool accepted =
             protocol->listenForClient(SOCK_STREAM, settings.address, settings.port, kBacklog);
@@ -69,8 +74,8 @@ std::unique_ptr<SimProtocol> NetworkReceiver::acceptClient(int connectionNumber)
         if (!bound) {
             settings.port = protocol->localPort();
             bound = true;
-            listening(settings.port);
         }
+        listening(settings.port);
         if (announce) {
             status << (connectionNumber == 1 ? "listening on "
                                              : "waiting for the next simulation on ")

@@ -33,7 +33,9 @@ public:
     std::function<bool()> stopRequested = [] { return false; };
     // Called before every wait, e.g. to flush the output so that it shows while idle.
     std::function<void()> beforeWait = [] {};
-    // Called once the port is bound, with the port (also when 0 was asked for).
+    // Called whenever the receiver is ready for the next client, with the bound port (also
+    // when 0 was asked for). Between two clients there is a moment with no listening
+    // socket, while a connection is served and its summary printed.
     std::function<void(int port)> listening = [](int) {};
     bool announce = true;  // status lines: listening, accepted
 
@@ -43,7 +45,14 @@ public:
     int run();
 
 private:
-    std::unique_ptr<SimProtocol> acceptClient(int connectionNumber);
+    // The transport's destructor closes no socket: whoever drops a connection object
+    // closes it first.
+    struct CloseAndDelete {
+        void operator()(SimProtocol* protocol) const;
+    };
+    using Connection = std::unique_ptr<SimProtocol, CloseAndDelete>;
+
+    Connection acceptClient(int connectionNumber);
     ConnectionSummary serve(SimProtocol& protocol, int connectionNumber);
     bool pauseUnlessStopped(int milliseconds);
     std::string endpointText() const;
