@@ -21,7 +21,8 @@ SimProtocol::SimProtocol(int32_t size)
       rawObserverContext(0),
       recordSlots(0),
       recordSlotCount(0),
-      recordsSinceRefill(0) {
+      recordsSinceRefill(0),
+      winsockStarted(false) {
     if (size >= 0) buffer = static_cast<unsigned char*>(malloc(static_cast<size_t>(size)));
     if (buffer == 0 && size != 0) {
         throw new NetworkException("Could not allocate memory for buffer in SimProtocol.");
@@ -30,14 +31,18 @@ SimProtocol::SimProtocol(int32_t size)
 }
 
 SimProtocol::~SimProtocol() {
-    WSACleanup();
+    // Windows Sockets counts start-ups per process: the clean-up of an object
+    // that never started them would end them for everyone else.
+    if (winsockStarted) WSACleanup();
     free(buffer);
     delete[] recordSlots;
 }
 
 int32_t SimProtocol::startWinsock() {
     WSADATA description;
-    return WSAStartup(MAKEWORD(1, 1), &description);
+    int32_t result = WSAStartup(MAKEWORD(1, 1), &description);
+    if (result == 0) winsockStarted = true;
+    return result;
 }
 
 void SimProtocol::setNoDelay(bool enabled) {

@@ -103,6 +103,7 @@ private:
     RecordStorage* recordSlots;
     int32_t recordSlotCount;
     int32_t recordsSinceRefill;
+    bool winsockStarted;
 };
 
 #endif

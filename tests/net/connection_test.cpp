@@ -248,6 +248,15 @@ TEST(Closing, RepeatedOrNeverConnectedClosesNothingAndReportsNothing) {
     EXPECT_EQ(INVALID_SOCKET, twice.getConnectedSocket());
 }
 
+// Start-ups are counted per process; an object that never started Windows
+// Sockets must not end them for the rest of the process.
+TEST(Lifetime, UnusedObjectsLeaveWindowsSocketsRunning) {
+    WinsockSession session;
+    for (int i = 0; i < 10000; ++i) SimProtocol unused(156);
+    RawSocket stillWorks(winsock::socket(AF_INET, SOCK_STREAM, 0));
+    EXPECT_NE(INVALID_SOCKET, stillWorks.get()) << WSAGetLastError();
+}
+
 TEST(Exceptions, FailedBufferAllocationThrowsItsText) {
     NetworkException* caught = 0;
     try {
