@@ -241,8 +241,8 @@ tcp::endpoint resolveEndpoint(asio::io_context& io, const ViewOptions& options) 
     auto results = resolver.resolve(options.address, std::to_string(options.port),
                                     tcp::resolver::passive | tcp::resolver::numeric_service, error);
     if (error || results.empty())
-        throw std::runtime_error("cannot serve the view on " + options.address + ":" +
-                                 std::to_string(options.port) + ": " + error.message());
+        throw ViewSetupError(options.address + ":" + std::to_string(options.port),
+                             error ? error.message() : "the address resolves to nothing");
     return results.begin()->endpoint();
 }
 
@@ -289,8 +289,8 @@ private:
         if (!error) acceptor_.bind(endpoint, error);
         if (!error) acceptor_.listen(asio::socket_base::max_listen_connections, error);
         if (error)
-            throw std::runtime_error("cannot serve the view on " + options_.address + ":" +
-                                     std::to_string(options_.port) + ": " + error.message());
+            throw ViewSetupError(options_.address + ":" + std::to_string(options_.port),
+                                 error.message());
         port_ = acceptor_.local_endpoint().port();
     }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,22 @@ struct ViewStats {
     uint64_t droppedSamples = 0;          // lost before framing (server thread behind)
 };
 
+// "cannot serve the view on ADDR:PORT: REASON", with its parts kept apart
+// for tools that word their errors themselves.
+class ViewSetupError : public std::runtime_error {
+public:
+    ViewSetupError(const std::string& endpoint, const std::string& reason)
+        : std::runtime_error("cannot serve the view on " + endpoint + ": " + reason),
+          endpoint(endpoint),
+          reason(reason) {}
+    std::string endpoint;
+    std::string reason;
+};
+
 class LiveView {
 public:
-    // Binds and starts serving. Throws std::runtime_error saying what failed
-    // and for which address.
+    // Binds and starts serving. Throws ViewSetupError, or std::runtime_error
+    // for a mesh folder that does not exist.
     explicit LiveView(const ViewOptions& options);
     ~LiveView();
     LiveView(const LiveView&) = delete;

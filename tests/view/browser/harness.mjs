@@ -1,9 +1,7 @@
 // Starts the scripted stream and a headless Chromium for the page tests.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
-import { chromium } from 'playwright-core';
+
+export { launchBrowser } from '../../../web/tools/chromium.mjs';
 
 const env = (name) => {
   const value = process.env[name];
@@ -44,34 +42,6 @@ function stopChild(child) {
     child.on('exit', () => resolve());
     child.kill('SIGKILL');
   });
-}
-
-export async function launchBrowser() {
-  const profile = mkdtempSync(join(tmpdir(), 'wenlox-view-profile-'));
-  const runningAsRoot = typeof process.getuid === 'function' && process.getuid() === 0;
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: env('WENLOX_CHROMIUM'),
-    headless: true,
-    chromiumSandbox: !runningAsRoot,
-    viewport: { width: 1280, height: 760 },
-    args: [
-      '--disable-gpu',
-      '--enable-unsafe-swiftshader',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-    timeout: 30000,
-  });
-  return {
-    context,
-    close: async () => {
-      await context.close();
-      rmSync(profile, { recursive: true, force: true });
-    },
-  };
 }
 
 // Opens the page and collects its errors.

@@ -1,0 +1,120 @@
+#include "ViewCommand.h"
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <thread>
+
+#include "tools/recv/FileReceiver.h"
+#include "tools/recv/ToolError.h"
+
+namespace view {
+
+const char* const kViewHelp =
+    "--view serves a live 3-D view of the stream to a web browser, on 127.0.0.1 and port 8760\n"
+    "unless given otherwise; open the URL it prints. Only pages that the view serves itself may\n"
+    "read its feed, and on loopback it answers only to names of this computer. Giving --view an\n"
+    "address other than loopback (0.0.0.0:8760, or one interface's address) is a choice to let\n"
+    "anyone on the network who can reach that port watch the simulation and fetch its meshes:\n"
+    "there is no password and no encryption. --mesh-dir DIR lets the page load the .gltf, .glb,\n"
+    ".obj and .stl files that the object records name, from inside DIR only.";
+
+void addViewOptions(CLI::App& app, ViewCommandOptions& options) {
+    app.add_option("--view", options.endpoint,
+                   "serve the live 3-D view on [ADDR:]PORT (default 127.0.0.1:8760)")
+        ->type_name("[ADDR:]PORT")
+        ->expected(0, 1)
+        ->default_str("127.0.0.1:" + std::to_string(kDefaultViewPort))
+        ->default_val("")
+        ->each([&options](const std::string& value) {
+            options.endpoint =
+                value.empty() ? "127.0.0.1:" + std::to_string(kDefaultViewPort) : value;
+        });
+    app.add_option("--mesh-dir", options.meshDir,
+                   "folder whose mesh files the view may load for the objects")
+        ->type_name("DIR")
+        ->check(CLI::ExistingDirectory);
+}
+
+std::unique_ptr<LiveView> startView(const ViewCommandOptions& options, bool replay,
+                                    std::ostream& status) {
+    ViewEndpoint endpoint;
+    try {
+        endpoint = parseViewEndpoint(options.endpoint);
+    } catch (const std::invalid_argument&) {
+        throw ToolError("serve the live view on", options.endpoint,
+                        "expected [ADDR:]PORT with PORT 0 to 65535");
+    }
+    ViewOptions settings;
+    settings.address = endpoint.address;
+    settings.port = endpoint.port;
+    settings.meshDir = options.meshDir;
+    settings.webDir = defaultWebDir(nullptr);
+    settings.replay = replay;
+    std::unique_ptr<LiveView> view;
+    try {
+        view = std::make_unique<LiveView>(settings);
+    } catch (const ViewSetupError& error) {
+        throw ToolError("serve the live view on", error.endpoint, error.reason);
+    } catch (const std::runtime_error& error) {
+        throw ToolError("use --mesh-dir", options.meshDir, error.what());
+    }
+    status << "live view: " << view->url() << std::endl;
+    if (!isLoopbackAddress(endpoint.address))
+        status << "live view: serving beyond this computer, without password or encryption"
+               << std::endl;
+    return view;
+}
+
+ViewSink::ViewSink(LiveView& view, std::optional<double> pace, std::function<bool()> stopRequested)
+    : view_(view), pace_(pace), stopRequested_(std::move(stopRequested)) {}
+
+void ViewSink::connectionStarted(int connectionNumber) {
+    firstTime_.reset();
+    view_.connectionStarted(connectionNumber);
+}
+
+void ViewSink::record(const SimData& record) {
+    if (pace_ && record.getType() == kCoordinateType) waitForTime(record.time);
+    view_.record(record);
+}
+
+void ViewSink::connectionEnded(const ConnectionSummary&) { view_.connectionEnded(); }
+
+void ViewSink::waitForTime(int32_t timeMs) {
+    const auto now = std::chrono::steady_clock::now();
+    // A time before the first one starts the clock again (the next run of a
+    // recording), so playback never stalls on it.
+    if (!firstTime_ || timeMs < *firstTime_) {
+        firstTime_ = timeMs;
+        firstWall_ = now;
+        return;
+    }
+    const double seconds = (static_cast<double>(timeMs) - *firstTime_) / 1000.0 / *pace_;
+    const auto due = firstWall_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                      std::chrono::duration<double>(seconds));
+    while (std::chrono::steady_clock::now() < due) {
+        if (stopRequested_ && stopRequested_()) {
+            pace_.reset();  // stopping: hand over the rest at once
+            return;
+        }
+        std::this_thread::sleep_until(
+            std::min(due, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+    }
+}
+
+int playIntoView(const std::string& path, const ViewCommandOptions& options, std::ostream& out,
+                 const std::function<bool()>& stopRequested) {
+    std::unique_ptr<LiveView> view = startView(options, true, out);
+    ViewSink sink(*view, options.pace.value_or(1.0), stopRequested);
+    ConnectionSummary summary = receiveFile(path, sink);
+    out << "played " << summary.records() << " records from " << path
+        << " into the view; Ctrl-C ends" << std::endl;
+    serveUntilStopped(stopRequested);
+    return summary.damaged() ? 2 : 0;
+}
+
+void serveUntilStopped(const std::function<bool()>& stopRequested) {
+    while (!stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+}  // namespace view

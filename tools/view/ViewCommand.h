@@ -1,0 +1,72 @@
+// --view for the receiving tools: the command-line options, the sink that
+// feeds the live view from a receive loop, and playing a recording into it.
+#ifndef WENLOX_TOOLS_VIEW_VIEWCOMMAND_H
+#define WENLOX_TOOLS_VIEW_VIEWCOMMAND_H
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "LiveView.h"
+#include "tools/recv/RecordSink.h"
+
+namespace CLI {
+class App;
+}
+
+namespace view {
+
+struct ViewCommandOptions {
+    std::string endpoint;  // [ADDR:]PORT; empty: no view
+    std::string meshDir;
+    std::optional<double> pace;  // set: records are shown at their times, this many times as fast
+};
+
+// Adds --view [[ADDR:]PORT] and --mesh-dir DIR to a tool's command line.
+void addViewOptions(CLI::App& app, ViewCommandOptions& options);
+
+// The help text that explains the view's addresses and what it exposes.
+extern const char* const kViewHelp;
+
+// Starts the view for a tool; prints its URL on `status`. Throws ToolError
+// (a bad endpoint, a port in use, a mesh folder that is none).
+std::unique_ptr<LiveView> startView(const ViewCommandOptions& options, bool replay,
+                                    std::ostream& status);
+
+// Hands what a receive loop gets to the view. With a pace, each coordinate
+// record waits for its time to come (measured from the run's first one), so a
+// recording plays as it was simulated.
+class ViewSink : public RecordSink {
+public:
+    ViewSink(LiveView& view, std::optional<double> pace, std::function<bool()> stopRequested);
+
+    void connectionStarted(int connectionNumber) override;
+    void record(const SimData& record) override;
+    void connectionEnded(const ConnectionSummary& summary) override;
+
+private:
+    void waitForTime(int32_t timeMs);
+
+    LiveView& view_;
+    std::optional<double> pace_;
+    std::function<bool()> stopRequested_;
+    std::optional<int32_t> firstTime_;
+    std::chrono::steady_clock::time_point firstWall_;
+};
+
+// Plays a recording into a view of its own, paced by the records' times
+// (`options.pace`, else as simulated), then serves until stopped. Returns 0,
+// or 2 when the recording is damaged; throws ToolError.
+int playIntoView(const std::string& path, const ViewCommandOptions& options, std::ostream& out,
+                 const std::function<bool()>& stopRequested);
+
+// Keeps serving the page until `stopRequested` (Ctrl-C): a recording that
+// has been played stays on the page for as long as someone looks at it.
+void serveUntilStopped(const std::function<bool()>& stopRequested);
+
+}  // namespace view
+
+#endif
