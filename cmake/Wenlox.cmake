@@ -84,6 +84,58 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${WENLOX_WINE})
 endif()
 
+# Debian's header-only libraries serve the cross build too, but their package
+# files point at /usr/include, which would put glibc's headers before
+# mingw-w64's. The cross build gets its own package files whose include folder
+# holds only those libraries' headers.
+function(wenlox_cross_header_package package target version)
+  set(headers ${CMAKE_BINARY_DIR}/cross-headers)
+  set(config ${CMAKE_BINARY_DIR}/cross-packages/${package})
+  file(MAKE_DIRECTORY ${headers})
+  foreach(dir ${ARGN})
+    file(CREATE_LINK /usr/include/${dir} ${headers}/${dir} SYMBOLIC)
+  endforeach()
+  file(WRITE ${config}/${package}Config.cmake
+    "if(NOT TARGET ${target})\n"
+    "  add_library(${target} INTERFACE IMPORTED)\n"
+    "  set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${headers})\n"
+    "endif()\n")
+  file(WRITE ${config}/${package}ConfigVersion.cmake
+    "set(PACKAGE_VERSION ${version})\n"
+    "if(PACKAGE_FIND_VERSION VERSION_GREATER PACKAGE_VERSION)\n"
+    "  set(PACKAGE_VERSION_COMPATIBLE FALSE)\n"
+    "else()\n"
+    "  set(PACKAGE_VERSION_COMPATIBLE TRUE)\n"
+    "endif()\n")
+  set(${package}_DIR ${config} CACHE PATH "" FORCE)
+endfunction()
+
+function(wenlox_debian_package_version package result)
+  file(STRINGS /usr/share/cmake/${package}/${package}ConfigVersion.cmake line
+       REGEX "set\\(PACKAGE_VERSION \"")
+  string(REGEX REPLACE ".*\"(.*)\".*" "\\1" version "${line}")
+  set(${result} ${version} PARENT_SCOPE)
+endfunction()
+
+if(CMAKE_CROSSCOMPILING AND WIN32)
+  if(EXISTS /usr/share/cmake/nlohmann_json/nlohmann_jsonConfigVersion.cmake)
+    wenlox_debian_package_version(nlohmann_json version)
+    wenlox_cross_header_package(nlohmann_json nlohmann_json::nlohmann_json ${version} nlohmann)
+  endif()
+  if(EXISTS /usr/share/cmake/CLI11/CLI11ConfigVersion.cmake)
+    wenlox_debian_package_version(CLI11 version)
+    wenlox_cross_header_package(CLI11 CLI11::CLI11 ${version} CLI)
+  endif()
+  if(EXISTS /usr/include/boost/version.hpp)
+    file(STRINGS /usr/include/boost/version.hpp line REGEX "define BOOST_VERSION ")
+    string(REGEX REPLACE ".* ([0-9]+)$" "\\1" number "${line}")
+    math(EXPR major "${number} / 100000")
+    math(EXPR minor "${number} / 100 % 1000")
+    math(EXPR patch "${number} % 100")
+    wenlox_cross_header_package(Boost Boost::headers ${major}.${minor}.${patch} boost)
+  endif()
+endif()
+
 # Before the first Windows suite starts: the prefix exists and one wineserver
 # is up for the whole run (ctest starts suites in parallel).
 function(wenlox_require_wine test)

@@ -29,8 +29,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # module needs nothing beyond Windows' own DLLs, Winsock and the host DLL.
 # -static only affects -l lookups; the host DLL's import library is linked by
 # its full path and stays an import.
+# A DLL exports nothing of the archives it links (libstdc++'s and libgcc's
+# included, which --export-all-symbols would otherwise publish and every module
+# importing it would then find twice).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static -Wl,--exclude-libs,ALL")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -Wl,--exclude-libs,ALL")
 
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)

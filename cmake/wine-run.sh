@@ -46,6 +46,11 @@ case "${1:-}" in
     # One server for the whole run; it lingers a minute after the last program
     # so that parallel suites never pay its start-up. Exit 2: already running.
     wineserver -p60 </dev/null >/dev/null 2>&1 || [ $? -eq 2 ]
+    # Wine's own background processes (services, device manager) start with
+    # the first program and live as long as the server. Started here, they hold
+    # /dev/null; started by a suite, they would hold CTest's output pipe, and
+    # CTest would wait for them as if they were the suite.
+    wine wineboot.exe </dev/null >/dev/null 2>&1
     exit 0
     ;;
 --stop)
