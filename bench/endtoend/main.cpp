@@ -2,64 +2,40 @@
 // this machine's loopback, measured in one run and printed as one table.
 #include <CLI/CLI.hpp>
 
-#include <cstdio>
 #include <iostream>
 #include <string>
 #include <thread>
 
-#include "Floors.h"
-#include "Statistics.h"
-#include "Table.h"
-
-namespace {
-
-using namespace bench;
-
-struct Options {
-    double scale = 1.0;  // multiplies every record count; below 1 for a quick look
-    int rounds = 3;      // repeats of each figure; the table shows medians
-};
-
-void reportFloors(Table& table, const Options& options) {
-    for (bool noDelay : {true, false}) {
-        std::vector<double> rates, costs;
-        bool ok = true;
-        for (int round = 0; round < options.rounds; ++round) {
-            SendFloor floor = measureSendFloor(
-                static_cast<int64_t>((noDelay ? 200000 : 1000000) * options.scale), noDelay);
-            ok = ok && floor.ok;
-            rates.push_back(floor.recordsPerSecond);
-            costs.push_back(floor.nanosecondsPerSend);
-        }
-        table.add({"floor",
-                   std::string("40-byte send() loop, TCP_NODELAY ") + (noDelay ? "on" : "off"),
-                   ratePerSecond(median(rates)) + (ok ? "" : " (incomplete)"),
-                   fixed(median(costs), 0) + " ns/send", "", ""});
-    }
-    std::vector<double> rates;
-    for (int round = 0; round < options.rounds; ++round)
-        rates.push_back(
-            measureReceiveFloor(static_cast<int64_t>(10000000 * options.scale)).recordsPerSecond);
-    table.add({"floor", "recv() loop of 64 KiB reads, 64 KiB sends", ratePerSecond(median(rates)),
-               "", "", ""});
-}
-
-}  // namespace
+#include "Sections.h"
+#include "bench/platform/ChildProcess.h"
+#include "bench/platform/QuietStdout.h"
+#include "net/NetworkException.h"
 
 int main(int argc, char** argv) {
-    Options options;
+    bench::Options options;
+    options.toolDirectory = bench::executableDirectory();
     CLI::App app("Measures wenlox against the loopback floors of this machine");
     app.add_option("--scale", options.scale, "multiplies every record count (default 1)")
         ->check(CLI::Range(0.001, 100.0));
-    app.add_option("--rounds", options.rounds, "repeats of each figure (default 3)")
+    app.add_option("--rounds", options.rounds, "repeats of each throughput figure (default 3)")
         ->check(CLI::Range(1, 20));
+    app.add_option(
+        "--tools", options.toolDirectory,
+        "folder of wenlox-sim, wenlox-recv and the modules (default: beside this program)");
     CLI11_PARSE(app, argc, argv);
 
-    Table table;
+    bench::Table table;
+    bench::Findings findings;
     try {
-        reportFloors(table, options);
+        bench::QuietStdout quiet;
+        bench::reportSender(table, options, findings);
+        bench::reportReceiver(table, options, findings);
+        bench::reportLatency(table, options);
     } catch (const std::exception& error) {
         std::cerr << "wenlox-bench: " << error.what() << '\n';
+        return 1;
+    } catch (NetworkException* error) {
+        std::cerr << "wenlox-bench: " << error->getMessage() << '\n';
         return 1;
     }
     std::cout << "machine: " << std::thread::hardware_concurrency() << " cores\n\n";

@@ -136,6 +136,12 @@ long LoopbackSocket::unacknowledgedBytes() const {
     return queued;
 }
 
+long LoopbackSocket::unsentBytes() const {
+    int queued = 0;
+    if (::ioctl(descriptor_, SIOCOUTQNSD, &queued) != 0) return -1;
+    return queued;
+}
+
 void LoopbackSocket::shutdownSending() { ::shutdown(descriptor_, SHUT_WR); }
 
 void LoopbackSocket::close() {

@@ -46,6 +46,9 @@ public:
     // Bytes handed to the kernel that the peer's kernel has not yet taken:
     // the backlog of a sender whose receiver falls behind.
     long unacknowledgedBytes() const;
+    // Bytes handed to the kernel that it has not yet put on the wire. On
+    // loopback, once they are out they lie in the peer's receive queue.
+    long unsentBytes() const;
     // Stops sending (orderly close seen by the peer) but keeps the socket.
     void shutdownSending();
     void close();

@@ -1,0 +1,26 @@
+// Latency from sendData to the return of receiveData, both ends on loopback in
+// this process, the receiver woken by the data.
+#ifndef WENLOX_BENCH_ENDTOEND_LATENCY_H
+#define WENLOX_BENCH_ENDTOEND_LATENCY_H
+
+#include <chrono>
+#include <vector>
+
+namespace bench {
+
+struct LatencyPattern {
+    int recordsPerTick;              // 1 for a steady stream, the block count for bursts
+    std::chrono::microseconds tick;  // 100 us for 10 kHz, 10 ms for 100 Hz
+    int ticks;
+};
+
+struct LatencyResult {
+    bool ok = false;              // every record arrived, in order, in time
+    std::vector<double> seconds;  // one per record
+};
+
+LatencyResult measureLatency(const LatencyPattern& pattern, bool noDelay);
+
+}  // namespace bench
+
+#endif

@@ -1,0 +1,30 @@
+// The parts of the table, each measured against its floor in the same run.
+#ifndef WENLOX_BENCH_ENDTOEND_SECTIONS_H
+#define WENLOX_BENCH_ENDTOEND_SECTIONS_H
+
+#include <string>
+
+#include "Table.h"
+
+namespace bench {
+
+struct Options {
+    double scale = 1.0;         // multiplies every record count; below 1 for a quick look
+    int rounds = 3;             // repeats of each throughput figure; the table shows medians
+    std::string toolDirectory;  // where wenlox-sim, wenlox-recv and the module lie
+};
+
+// What one section learns that a later one is read against.
+struct Findings {
+    double blockRecordsPerSecond = 0.0;  // the block's best rate in the sender section
+    double fastestSenderPerSecond = 0.0;
+};
+
+void reportSenderFloors(Table& table, const Options& options, Findings& findings);
+void reportSender(Table& table, const Options& options, Findings& findings);
+void reportReceiver(Table& table, const Options& options, Findings& findings);
+void reportLatency(Table& table, const Options& options);
+
+}  // namespace bench
+
+#endif

@@ -1,0 +1,48 @@
+#include "TransportReceiver.h"
+
+#include <thread>
+
+#include "Streams.h"
+#include "net/SimProtocol.h"
+
+namespace bench {
+
+namespace {
+const std::chrono::milliseconds kRunLimit(10000);
+const int kWaitSliceMs = 20;
+}  // namespace
+
+TransportDrain drainLargeChunksWithReceiveData(int64_t records) {
+    SimProtocol receiver(65535);
+    receiver.listenForClient(SOCK_STREAM, htonl(INADDR_LOOPBACK), 0, 1);
+    SendLoopResult sent;
+    std::thread sender([&](int port) { sent = sendInLargeChunks(port, records, kRunLimit); },
+                       static_cast<int>(receiver.localPort()));
+
+    const Clock::time_point deadline = Clock::now() + kRunLimit;
+    bool accepted = false;
+    while (!accepted && Clock::now() < deadline) {
+        accepted = receiver.listenForClient(SOCK_STREAM, htonl(INADDR_LOOPBACK), 0, 1);
+        if (!accepted) receiver.waitForData(kWaitSliceMs);
+    }
+    TransportDrain drain;
+    Clock::time_point first, last;
+    while (accepted && Clock::now() < deadline) {
+        SimData* record = receiver.receiveData();
+        if (record != nullptr) {
+            last = Clock::now();
+            if (drain.records++ == 0) first = last;
+            continue;
+        }
+        if (receiver.peerClosed() && receiver.bytesPending() == 0) break;
+        receiver.waitForData(kWaitSliceMs);
+    }
+    sender.join();
+    receiver.closeConnection();
+    drain.ok = sent.ok && drain.records == sent.sends;
+    const double seconds = std::chrono::duration<double>(last - first).count();
+    if (seconds > 0.0) drain.recordsPerSecond = static_cast<double>(drain.records - 1) / seconds;
+    return drain;
+}
+
+}  // namespace bench
