@@ -132,11 +132,12 @@ TEST(FeedMessages, InitNamesNoParentAsNullAndCarriesTheMeshUrl) {
 }
 
 TEST(FeedMessages, HelloSaysVersionAndMode) {
-    json live = json::parse(view::helloMessage(view::FeedMode::live));
+    json live = json::parse(view::helloMessage(view::FeedMode::live, "42"));
     EXPECT_EQ(live["type"], "hello");
     EXPECT_EQ(live["version"], view::kFeedVersion);
     EXPECT_EQ(live["mode"], "live");
-    EXPECT_EQ(json::parse(view::helloMessage(view::FeedMode::replay))["mode"], "replay");
+    EXPECT_EQ(live["instance"], "42");
+    EXPECT_EQ(json::parse(view::helloMessage(view::FeedMode::replay, "42"))["mode"], "replay");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "FeedHub.h"
 
+#include <random>
+
 #include "MeshCatalog.h"
 
 namespace view {
@@ -8,10 +10,19 @@ namespace {
 
 SharedText share(std::string text) { return std::make_shared<const std::string>(std::move(text)); }
 
+std::string randomInstance() {
+    std::random_device source;
+    const uint64_t value = (static_cast<uint64_t>(source()) << 32) ^ source();
+    return std::to_string(value);
+}
+
 }  // namespace
 
 FeedHub::FeedHub(FeedMode mode, FeedLimits limits, MeshCatalog* meshes)
-    : mode_(mode), limits_(limits), meshes_(meshes), hello_(share(helloMessage(mode))) {}
+    : mode_(mode),
+      limits_(limits),
+      meshes_(meshes),
+      hello_(share(helloMessage(mode, randomInstance()))) {}
 
 FeedHub::ClientId FeedHub::join() {
     ClientId id = nextClient_++;

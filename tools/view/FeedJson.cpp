@@ -99,10 +99,11 @@ std::string toValidUtf8(const std::string& bytes) {
     return out;
 }
 
-std::string helloMessage(FeedMode mode) {
+std::string helloMessage(FeedMode mode, const std::string& instance) {
     Json json = {{"type", "hello"},
                  {"version", kFeedVersion},
-                 {"mode", mode == FeedMode::live ? "live" : "replay"}};
+                 {"mode", mode == FeedMode::live ? "live" : "replay"},
+                 {"instance", instance}};
     return json.dump();
 }
 

@@ -24,7 +24,9 @@ enum class FeedMode { live, replay };
 // reach the feed.
 std::string toValidUtf8(const std::string& bytes);
 
-std::string helloMessage(FeedMode mode);
+// `instance` names this server's run of the program: a page that reconnects
+// to a different one starts afresh instead of waiting for known frame numbers.
+std::string helloMessage(FeedMode mode, const std::string& instance);
 
 // `meshUrls` maps an object index to the URL of its mesh, where one is served.
 std::string initMessage(const std::optional<SimulationInfo>& simulation,

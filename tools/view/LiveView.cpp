@@ -70,7 +70,12 @@ public:
             beast::get_lowest_layer(ws_).socket().set_option(
                 asio::socket_base::send_buffer_size(core_.sendBufferBytes), ignored);
         }
-        ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
+        // A page only listens, so it is pinged to tell a quiet page from a gone one.
+        websocket::stream_base::timeout timeouts{};
+        timeouts.handshake_timeout = std::chrono::seconds(30);
+        timeouts.idle_timeout = std::chrono::seconds(60);
+        timeouts.keep_alive_pings = true;
+        ws_.set_option(timeouts);
         ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
             response.set(http::field::server, kServerName);
         }));

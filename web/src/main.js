@@ -55,6 +55,14 @@ function onMessage(message) {
     case 'hello':
       if (message.version !== FEED_VERSION) log.errors.push(`feed version ${message.version}, page ${FEED_VERSION}`);
       hud.mode.textContent = message.mode === 'replay' ? 'replay' : 'live';
+      // Another server (a restarted receiver) numbers its frames afresh.
+      if (view.instance !== undefined && view.instance !== message.instance) {
+        store.clear();
+        view.cursor = -1;
+        scene.forgetRecordedTrails();
+        rebuild();
+      }
+      view.instance = message.instance;
       break;
     case 'init':
       store.takeInit(message);

@@ -140,20 +140,28 @@ describe('live view page', { timeout: 120000 }, () => {
   });
 });
 
-describe('connection status', { timeout: 60000 }, () => {
+describe('connection status', { timeout: 90000 }, () => {
   test('shows a lost feed and reconnects by itself', async () => {
     let feed = await startFeed();
     const browser = await launchBrowser();
     try {
       const { page } = await openPage(browser.context, feed.url);
-      await waitFor(page, () => window.wenloxView?.state().connection === 'connected');
+      // Long enough that the restarted server's first frames come well before
+      // the frame numbers the page has already seen.
+      await waitFor(page, () => window.wenloxView?.state().frames >= 200, undefined, 15000);
       const port = feed.port;
       await feed.stop();
       await waitFor(page, () => window.wenloxView.state().connection === 'lost');
       assert.match(await page.textContent('#status'), /lost/);
+      const before = await state(page);
       feed = await startFeed({ port });
       await waitFor(page, () => window.wenloxView.state().connection === 'connected', undefined, 15000);
-      await waitFor(page, () => window.wenloxView.state().frames > 0);
+      // The new server numbers its frames from 0 again: the page starts afresh
+      // instead of waiting for frame numbers it has seen.
+      await waitFor(page, (old) => {
+        const s = window.wenloxView.state();
+        return s.frames > 0 && s.time < old;
+      }, before.time);
     } finally {
       await browser.close();
       await feed.stop();
