@@ -1,0 +1,250 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "engine/ModelFile.h"
+#include "engine/WenloxBlock.h"
+
+namespace wenlox::host {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+// A valid block; REPLACE marks where a case puts its own fields.
+std::string blockWith(const std::string& parameterOverrides,
+                      const std::string& inputs = "[0, 0, 0, 0, 0, 0, 0, 0, 0]",
+                      const std::string& extra = "") {
+    return R"({"parameters": {"SamplePeriod": 0.1, "HostAddress": "127.0.0.1", "Port": 5000,
+      "MeshName": "cube", "ObjectName": "box", "ObjectValues6": [1, 2, 3, 4, 5, 6],
+      "ObjectValues3": [7, 8, 9], "SimulationName": "sim", "ParentName": "",
+      "StaticObject": 0)" +
+           parameterOverrides + "}, \"inputs\": " + inputs + extra + "}";
+}
+
+std::string modelWith(const std::string& block, const std::string& top = "\"stopTime\": 10") {
+    return "{" + top + ", \"blocks\": [" + block + "]}";
+}
+
+// Unique per process, so that suites of several build trees can run at once.
+std::string scratchDirectory() {
+    static const std::string directory = [] {
+        std::string path =
+            ::testing::TempDir() + "wenlox-model-test-" + std::to_string(std::random_device{}());
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return directory;
+}
+
+ModelFileResult parse(const std::string& text) { return parseModel(text, "m.json", "."); }
+
+const Parameter& parameter(const Model& model, const char* name) {
+    return model.blocks[0].parameters[wenloxParameterPosition(name)];
+}
+
+TEST(ModelFile, ReadsBlocksInTheHostsParameterOrder) {
+    ModelFileResult result = parse(modelWith(blockWith("")));
+    ASSERT_TRUE(result.ok) << result.error;
+    const Model& model = result.model;
+    EXPECT_EQ(model.stopTime, 10);
+    ASSERT_EQ(model.blocks.size(), 1u);
+    EXPECT_EQ(model.blocks[0].name, "box");
+    ASSERT_EQ(model.blocks[0].parameters.size(), 12u);
+    EXPECT_EQ(parameter(model, "ObjectValues3").value.real, (std::vector<double>{7, 8, 9}));
+    EXPECT_EQ(parameter(model, "MeshName").value.classId, mxCHAR_CLASS);
+    EXPECT_EQ(parameter(model, "BlockCounter").shared, "BlockCounter");
+    EXPECT_EQ(parameter(model, "BlockIndex").value.real, std::vector<double>{0});
+    EXPECT_EQ(model.blocks[0].inputs.size(), 9u);
+}
+
+struct ValueCase {
+    const char* name;
+    const char* json;
+    mxClassID classId;
+    std::vector<size_t> dims;
+    std::vector<double> real;
+    std::vector<double> imag;
+    bool sparse;
+};
+
+class ParameterValueTest : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(ParameterValueTest, BecomesTheArrayItDescribes) {
+    const ValueCase& c = GetParam();
+    ModelFileResult result =
+        parse(modelWith(blockWith(std::string(", \"SamplePeriod\": ") + c.json)));
+    ASSERT_TRUE(result.ok) << result.error;
+    const ArrayValue& value = parameter(result.model, "SamplePeriod").value;
+    EXPECT_EQ(value.classId, c.classId);
+    EXPECT_EQ(value.dims, c.dims);
+    EXPECT_EQ(value.real, c.real);
+    EXPECT_EQ(value.imag, c.imag);
+    EXPECT_EQ(value.sparse, c.sparse);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModelFile, ParameterValueTest,
+    ::testing::Values(
+        ValueCase{"Number", "0.5", mxDOUBLE_CLASS, {1, 1}, {0.5}, {}, false},
+        ValueCase{"Row", "[1, 2]", mxDOUBLE_CLASS, {1, 2}, {1, 2}, {}, false},
+        ValueCase{"MatrixColumnMajor",
+                  "[[1, 2], [3, 4]]",
+                  mxDOUBLE_CLASS,
+                  {2, 2},
+                  {1, 3, 2, 4},
+                  {},
+                  false},
+        ValueCase{"EmptyList", "[]", mxDOUBLE_CLASS, {0, 0}, {}, {}, false},
+        ValueCase{"Boolean", "true", mxLOGICAL_CLASS, {1, 1}, {1}, {}, false},
+        ValueCase{"IntegerClass",
+                  R"({"class": "int32", "value": [1]})",
+                  mxINT32_CLASS,
+                  {1, 1},
+                  {1},
+                  {},
+                  false},
+        ValueCase{"Complex", R"({"real": 1, "imag": 2})", mxDOUBLE_CLASS, {1, 1}, {1}, {2}, false},
+        ValueCase{
+            "Sparse", R"({"sparse": [1, 0, 2]})", mxDOUBLE_CLASS, {1, 3}, {1, 0, 2}, {}, true},
+        ValueCase{"EmptyOfClass", R"({"empty": "single"})", mxSINGLE_CLASS, {0, 0}, {}, {}, false}),
+    [](const ::testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
+
+TEST(ModelFile, StopTimeInfinity) {
+    ModelFileResult result = parse(modelWith(blockWith(""), "\"stopTime\": \"inf\""));
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_TRUE(std::isinf(result.model.stopTime));
+}
+
+TEST(ModelFile, OverridesTheCounterAndSharesArraysByName) {
+    ModelFileResult result = parse(modelWith(
+        blockWith(
+            R"(, "BlockCounter": {"shared": "counter"}, "BlockIndex": {"class": "int8", "value": 3})"),
+        R"("stopTime": 1, "shared": {"counter": 5})"));
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(parameter(result.model, "BlockCounter").shared, "counter");
+    EXPECT_EQ(result.model.sharedArrays.at("counter").real, std::vector<double>{5});
+    EXPECT_EQ(parameter(result.model, "BlockIndex").value.classId, mxINT8_CLASS);
+}
+
+TEST(ModelFile, ExtraParametersFollowTheTwelve) {
+    ModelFileResult result =
+        parse(modelWith(blockWith("", "[]", R"(, "extraParameters": [1, "x"])")));
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.model.blocks[0].parameters.size(), 14u);
+}
+
+TEST(ModelFile, SourcesOfEveryKind) {
+    ModelFileResult result = parse(modelWith(blockWith("", R"([
+        4, {"constant": 2}, {"clock": {}}, {"ramp": {"slope": 2, "start": 1, "initial": 3}},
+        {"step": {"time": 2, "before": 1, "after": 5}},
+        {"sine": {"amplitude": 2, "frequency": 3, "phase": 0.5, "bias": 1}},
+        {"table": {"time": [0, 1], "value": [5, 6]}}])")));
+    ASSERT_TRUE(result.ok) << result.error;
+    const std::vector<Source>& inputs = result.model.blocks[0].inputs;
+    ASSERT_EQ(inputs.size(), 7u);
+    std::vector<double> at2;
+    for (const Source& source : inputs) at2.push_back(source.at(2));
+    EXPECT_THAT(at2, ElementsAre(4, 2, 2, 5, 5, 2 * std::sin(6.5) + 1, 6));
+}
+
+TEST(ModelFile, TableFromCsvBesideTheModel) {
+    std::string directory = scratchDirectory();
+    std::ofstream(directory + "/samples.csv") << "time,value\n0,1.5\n# a comment\n2,2.5\r\n";
+    ModelFileResult result = parseModel(
+        modelWith(blockWith("", R"([{"table": {"csv": "samples.csv"}}])")), "m.json", directory);
+    ASSERT_TRUE(result.ok) << result.error;
+    const Source& table = result.model.blocks[0].inputs[0];
+    EXPECT_THAT(table.times, ElementsAre(0, 2));
+    EXPECT_THAT(table.values, ElementsAre(1.5, 2.5));
+}
+
+struct ErrorCase {
+    const char* name;
+    std::string text;
+    std::string error;
+};
+
+class ModelFileErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ModelFileErrorTest, NamesTheFileThePlaceAndWhatWasExpected) {
+    ModelFileResult result = parse(GetParam().text);
+    EXPECT_FALSE(result.ok);
+    EXPECT_THAT(result.error, HasSubstr(GetParam().error));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ModelFile, ModelFileErrorTest,
+    ::testing::Values(
+        ErrorCase{"Syntax", "{\n  \"stopTime\": 1,\n  ]", "m.json:3:3: syntax error"},
+        ErrorCase{"MissingStopTime", "{\"blocks\": []}", "m.json: /: missing \"stopTime\""},
+        ErrorCase{"StopTimeWrongType", modelWith(blockWith(""), "\"stopTime\": true"),
+                  "m.json: /stopTime: expected a number or \"inf\""},
+        ErrorCase{"NegativeStopTime", modelWith(blockWith(""), "\"stopTime\": -1"),
+                  "m.json: /stopTime: expected a stop time of 0 or more"},
+        ErrorCase{"UnknownTopLevelField", modelWith(blockWith(""), "\"stopTime\": 1, \"stop\": 2"),
+                  "m.json: /stop: unknown field \"stop\""},
+        ErrorCase{
+            "MissingParameter",
+            R"({"stopTime": 1, "blocks": [{"parameters": {"SamplePeriod": 0.1}, "inputs": []}]})",
+            "m.json: /blocks/0/parameters: missing parameter \"HostAddress\""},
+        ErrorCase{"UnknownParameter", modelWith(blockWith(", \"Colour\": 1")),
+                  "m.json: /blocks/0/parameters/Colour: unknown parameter \"Colour\""},
+        ErrorCase{"NullParameter", modelWith(blockWith(", \"Port\": null")),
+                  "m.json: /blocks/0/parameters/Port: expected a value, not null"},
+        ErrorCase{"UnknownClass",
+                  modelWith(blockWith(R"(, "Port": {"class": "quad", "value": 1})")),
+                  "m.json: /blocks/0/parameters/Port/class: unknown class \"quad\""},
+        ErrorCase{"RaggedMatrix", modelWith(blockWith(", \"Port\": [[1, 2], [3]]")),
+                  "m.json: /blocks/0/parameters/Port/1: expected a row of 2 numbers"},
+        ErrorCase{"MissingInputs", R"({"stopTime": 1, "blocks": [{"parameters": {}}]})",
+                  "m.json: /blocks/0/parameters: missing parameter \"SamplePeriod\""},
+        ErrorCase{"InputsNotAList", modelWith(blockWith("", "{}")),
+                  "m.json: /blocks/0: missing \"inputs\""},
+        ErrorCase{"UnknownSource", modelWith(blockWith("", R"([{"noise": {}}])")),
+                  "m.json: /blocks/0/inputs/0/noise: unknown source \"noise\""},
+        ErrorCase{"SourceWithBadField", modelWith(blockWith("", R"([0, {"ramp": {"slop": 1}}])")),
+                  "m.json: /blocks/0/inputs/1/ramp/slop: unknown field \"slop\" of a ramp "
+                  "(expected slope, start, initial)"},
+        ErrorCase{"SourceFieldWrongType",
+                  modelWith(blockWith("", R"([{"sine": {"amplitude": "big"}}])")),
+                  "m.json: /blocks/0/inputs/0/sine/amplitude: expected a number"},
+        ErrorCase{
+            "TableLengthsDiffer",
+            modelWith(blockWith("", R"([{"table": {"time": [0, 1], "value": [1]}}])")),
+            "m.json: /blocks/0/inputs/0/table: \"time\" and \"value\" must have the same length"},
+        ErrorCase{"TableTimesDecrease",
+                  modelWith(blockWith("", R"([{"table": {"time": [1, 0], "value": [1, 2]}}])")),
+                  "the sample times must not decrease"},
+        ErrorCase{"MissingCsv", modelWith(blockWith("", R"([{"table": {"csv": "absent.csv"}}])")),
+                  "m.json: /blocks/0/inputs/0/table/csv: cannot open the CSV file ./absent.csv"}),
+    [](const ::testing::TestParamInfo<ErrorCase>& info) { return info.param.name; });
+
+TEST(ModelFile, BadCsvLineIsNamed) {
+    std::string directory = scratchDirectory();
+    std::ofstream(directory + "/bad.csv") << "0,1\n1,x\n";
+    ModelFileResult result = parseModel(
+        modelWith(blockWith("", R"([{"table": {"csv": "bad.csv"}}])")), "m.json", directory);
+    EXPECT_FALSE(result.ok);
+    EXPECT_THAT(result.error, HasSubstr("bad.csv:2: expected two numbers, time and value"));
+}
+
+TEST(ModelFile, MissingFileIsNamed) {
+    ModelFileResult result = loadModelFile("/nonexistent/model.json");
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "/nonexistent/model.json: cannot open the model file");
+}
+
+TEST(ModelFile, ExampleModelLoads) {
+    ModelFileResult result = loadModelFile(WENLOX_TEST_MODELS "/two_objects.json");
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.model.blocks.size(), 2u);
+}
+
+}  // namespace
+}  // namespace wenlox::host

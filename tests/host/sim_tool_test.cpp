@@ -1,0 +1,181 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SimCommand.h"
+#include "engine/CommandWindow.h"
+#include "engine/Engine.h"
+
+namespace wenlox::sim {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct SimRun {
+    int status;
+    std::string out, err, window;
+};
+
+// Unique per process, so that suites of several build trees can run at once.
+std::string scratchDirectory() {
+    static const std::string directory = [] {
+        std::string path =
+            ::testing::TempDir() + "wenlox-sim-test-" + std::to_string(std::random_device{}());
+        std::filesystem::create_directories(path);
+        return path + "/";
+    }();
+    return directory;
+}
+
+std::string writeModel(const std::string& name, const std::string& text) {
+    std::string path = scratchDirectory() + name;
+    std::ofstream(path) << text;
+    return path;
+}
+
+// The recorder built for the wenlox layout: MeshName is its action, Port the
+// time from which the action applies.
+std::string recorderModel(const std::string& stopTime, const std::string& action = "",
+                          double actionTime = 0, const std::string& extra = "") {
+    return R"({"stopTime": )" + stopTime + R"(, "blocks": [{"parameters": {"SamplePeriod": 0.1,
+        "HostAddress": "127.0.0.1", "Port": )" +
+           std::to_string(actionTime) + R"(, "MeshName": ")" + action + R"(", "ObjectName": "a",
+        "ObjectValues6": [0, 0, 0, 1, 1, 1], "ObjectValues3": [0, 0, 0], "SimulationName": "s",
+        "ParentName": "", "StaticObject": 0}, "inputs": [{"clock": {}}])" +
+           extra + "}]}";
+}
+
+SimRun runSim(std::vector<std::string> arguments, bool withModule = true) {
+    arguments.insert(arguments.begin(), "wenlox-sim");
+    if (withModule) arguments.insert(arguments.end(), {"--module", WENLOX_RECORDER_WENLOX_MODULE});
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    std::ostringstream out, err;
+    host::clearInterrupt();
+    host::CommandWindowCapture window;
+    SimRun run;
+    run.status = simMain(static_cast<int>(argv.size()), argv.data(), out, err);
+    host::clearInterrupt();
+    run.out = out.str();
+    run.err = err.str();
+    run.window = window.text();
+    return run;
+}
+
+int count(const std::string& text, const std::string& part) {
+    int found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++found;
+    return found;
+}
+
+TEST(SimTool, RunsTheModelToItsStopTime) {
+    SimRun run = runSim({writeModel("run.json", recorderModel("0.5"))});
+    EXPECT_EQ(run.status, kSuccess) << run.err;
+    EXPECT_EQ(count(run.window, " outputs "), 6);
+    EXPECT_EQ(count(run.window, " terminate"), 1);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(SimTool, StopTimeOptionReplacesTheModels) {
+    SimRun run = runSim({writeModel("run.json", recorderModel("\"inf\"")), "--stop-time", "0.2"});
+    EXPECT_EQ(run.status, kSuccess) << run.err;
+    EXPECT_EQ(count(run.window, " outputs "), 3);
+}
+
+TEST(SimTool, RepeatedRunsKeepTheModuleLoaded) {
+    SimRun run = runSim({writeModel("run.json", recorderModel("0")), "--runs", "2"});
+    EXPECT_EQ(run.status, kSuccess) << run.err;
+    EXPECT_EQ(count(run.window, " start "), 2);
+    std::string second = run.window.substr(run.window.rfind(" start "));
+    std::string first = run.window.substr(run.window.find(" start "));
+    auto starts = [](const std::string& line) {
+        size_t at = line.find("starts=") + 7;
+        return std::stoi(line.substr(at));
+    };
+    EXPECT_EQ(starts(second), starts(first) + 1);
+}
+
+TEST(SimTool, CheckRegistersOnly) {
+    std::string path = writeModel("check.json", recorderModel("\"inf\""));
+    SimRun run = runSim({path, "--check"});
+    EXPECT_EQ(run.status, kSuccess) << run.err;
+    EXPECT_EQ(run.window, "block 0 (a) sizes\nblock 0 (a) check\n");
+    EXPECT_EQ(run.out, path + ": 1 blocks registered, parameters accepted\n");
+}
+
+TEST(SimTool, ErrorStatusExitsWithOne) {
+    SimRun run = runSim({writeModel("fail.json", recorderModel("1", "fail-start"))});
+    EXPECT_EQ(run.status, kFailure);
+    EXPECT_EQ(run.err, "wenlox-sim: block 0 (a): failed in start\n");
+    EXPECT_EQ(count(run.window, " terminate"), 1);
+}
+
+TEST(SimTool, InterruptionExitsWith130AfterTerminating) {
+    SimRun run =
+        runSim({writeModel("endless.json", recorderModel("\"inf\"", "interrupt-outputs", 0.3))});
+    EXPECT_EQ(run.status, kInterrupted);
+    EXPECT_EQ(count(run.window, " outputs "), 4);
+    EXPECT_EQ(count(run.window, " terminate"), 1);
+}
+
+TEST(SimTool, ModelErrorExitsWithOneAndRunsNothing) {
+    std::string path =
+        writeModel("broken.json", R"({"stopTime": 1, "blocks": [{"parameters": {}}]})");
+    SimRun run = runSim({path});
+    EXPECT_EQ(run.status, kFailure);
+    EXPECT_THAT(run.err,
+                HasSubstr("wenlox-sim: " + path + ": /blocks/0/parameters: missing parameter"));
+    EXPECT_EQ(run.window, "");
+}
+
+TEST(SimTool, ParameterCountCheckExitsWithOne) {
+    SimRun run = runSim(
+        {writeModel("count.json", recorderModel("1", "", 0, R"(, "extraParameters": [1])"))});
+    EXPECT_EQ(run.status, kFailure);
+    EXPECT_EQ(run.err,
+              "wenlox-sim: block 0 (a): the S-function declares 12 dialog parameters but "
+              "the model supplies 13\n");
+}
+
+TEST(SimTool, ModuleThatDoesNotLoadExitsWithOne) {
+    SimRun run = runSim(
+        {writeModel("ok.json", recorderModel("1")), "--module", "/nonexistent.mexa64"}, false);
+    EXPECT_EQ(run.status, kFailure);
+    EXPECT_THAT(run.err, HasSubstr("cannot load MEX module /nonexistent.mexa64"));
+}
+
+TEST(SimTool, BadCommandLinesAreUsageErrors) {
+    std::string path = writeModel("ok.json", recorderModel("1"));
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{path, "--stop-time", "soon"},
+          {path, "--stop-time", "-1"},
+          {path, "--realtime=0"},
+          {path, "--runs", "0"},
+          {}}) {
+        EXPECT_EQ(runSim(arguments).status, kUsage) << ::testing::PrintToString(arguments);
+    }
+}
+
+TEST(SimTool, RealtimeTakesAnOptionalFactor) {
+    std::string path = writeModel("ok.json", recorderModel("0"));
+    EXPECT_EQ(runSim({path, "--realtime"}).status, kSuccess);
+    EXPECT_EQ(runSim({path, "--realtime=50"}).status, kSuccess);
+}
+
+TEST(SimTool, HelpExplainsModelsWithAnExample) {
+    SimRun run = runSim({"--help"}, false);
+    EXPECT_EQ(run.status, kSuccess);
+    EXPECT_THAT(run.out, HasSubstr("--realtime"));
+    EXPECT_THAT(run.out, HasSubstr("\"stopTime\": 10"));
+    EXPECT_THAT(run.out, HasSubstr("{\"ramp\": {\"slope\": 1, \"start\": 0, \"initial\": 0}}"));
+}
+
+}  // namespace
+}  // namespace wenlox::sim
