@@ -45,6 +45,10 @@ SimRun runSimulator(const fs::path& model) {
     output += ".out";
     std::string command = std::string("\"") + WENLOX_SIM_PATH + "\" \"" + model.string() +
                           "\" > \"" + output.string() + "\" 2>&1";
+#ifdef _WIN32
+    // cmd.exe drops the outermost pair of quotes.
+    command = "\"" + command + "\"";
+#endif
     SimRun run;
     run.status = std::system(command.c_str());
     run.output = readFile(output);
