@@ -7,6 +7,7 @@
 #include "TempDirectory.h"
 #include "tools/recv/FileReceiver.h"
 #include "tools/recv/RecordingSink.h"
+#include "tools/recv/RecvCommand.h"
 #include "tools/recv/StreamDecoder.h"
 #include "tools/recv/SummaryPrinter.h"
 #include "tools/recv/ToolError.h"
@@ -171,6 +172,56 @@ TEST(StreamDecoder, ByteByByteGivesTheSameRecordsAsAllAtOnce) {
     EXPECT_EQ(entries, whole.entries);
     EXPECT_EQ(decoder.bytesHeld(), 0);
     EXPECT_EQ(decoder.offset(), kKnownStreamLength);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecvInput, ExitStatusAndWhereTheSummaryGoes) {
+    TempDirectory directory;
+    const Bytes stream = knownStream();
+    writeFile(directory.file("whole.rec"), stream);
+    writeFile(directory.file("cut.rec"), Bytes(stream.begin(), stream.begin() + 400));
+    const struct {
+        const char* file;
+        OutputFormat format;
+        int exitStatus;
+        bool summaryWithRecords;
+    } cases[] = {
+        {"whole.rec", OutputFormat::text, 0, true},
+        {"cut.rec", OutputFormat::text, 2, true},
+        {"whole.rec", OutputFormat::none, 0, true},
+        // Machine formats keep their stream clean: the summary goes with the status lines.
+        {"whole.rec", OutputFormat::jsonl, 0, false},
+        {"cut.rec", OutputFormat::csv, 2, false},
+        {"missing.rec", OutputFormat::text, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " format " + std::to_string(static_cast<int>(c.format)));
+        RecvOptions options;
+        options.inputPath = directory.file(c.file);
+        options.format = c.format;
+        std::ostringstream out, status;
+        EXPECT_EQ(runRecv(options, out, status, [] { return false; }), c.exitStatus);
+        const std::string summaryStart = options.inputPath + ": ";
+        EXPECT_EQ(out.str().find(summaryStart) != std::string::npos, c.summaryWithRecords);
+        if (c.exitStatus == 1) {
+            EXPECT_EQ(status.str(), "wenlox-recv: cannot open recording " + options.inputPath +
+                                        ": No such file or directory\n");
+        }
+    }
+}
+
+TEST(RecvInput, RefusesToRecordOverTheFileItReads) {
+    TempDirectory directory;
+    writeFile(directory.file("run.rec"), knownStream());
+    RecvOptions options;
+    options.inputPath = directory.file("run.rec");
+    options.recordPath = directory.path.string() + "/./run.rec";
+    std::ostringstream out, status;
+    EXPECT_EQ(runRecv(options, out, status, [] { return false; }), 1);
+    EXPECT_EQ(fileBytes(directory.file("run.rec")), knownStream());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 
@@ -105,6 +106,10 @@ std::optional<int> parseRecvCommandLine(int argc, char** argv, RecvOptions& opti
     app.add_flag("--quiet", options.quiet,
                  "no status lines, and the transport's diagnostics are discarded");
     input->excludes(bind)->excludes(port)->excludes(once);
+#ifdef WENLOX_WITH_VIEW
+    view::addViewOptions(app, options.view);
+    app.footer(view::kViewHelp);
+#endif
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -127,20 +132,41 @@ std::optional<int> parseRecvCommandLine(int argc, char** argv, RecvOptions& opti
 int runRecv(const RecvOptions& options, std::ostream& out, std::ostream& status,
             std::function<bool()> stopRequested, std::function<void(int port)> listening) {
     try {
+#ifdef WENLOX_WITH_VIEW
+        std::unique_ptr<view::LiveView> liveView;
+#endif
         SinkList sinks;
         if (std::unique_ptr<RecordSink> sink = formatSink(options.format, out)) {
             sinks.add(std::move(sink));
         }
         if (!options.recordPath.empty()) {
+            // Opening the recording truncates it: it must not be the file being read.
+            std::error_code ignored;
+            if (!options.inputPath.empty() &&
+                std::filesystem::equivalent(options.inputPath, options.recordPath, ignored)) {
+                throw ToolError("record to", options.recordPath, "it is the --input file");
+            }
             sinks.add(std::make_unique<RecordingSink>(options.recordPath, status));
         }
         bool summariesWithRecords =
             options.format == OutputFormat::text || options.format == OutputFormat::none;
         sinks.add(std::make_unique<SummaryPrinter>(summariesWithRecords ? out : status));
+#ifdef WENLOX_WITH_VIEW
+        // A recording is shown at the pace it was simulated.
+        const bool fromFile = !options.inputPath.empty();
+        if (!options.view.endpoint.empty()) {
+            liveView = view::startView(options.view, fromFile, status);
+            sinks.add(std::make_unique<view::ViewSink>(
+                *liveView, fromFile ? std::optional<double>(1.0) : std::nullopt, stopRequested));
+        }
+#endif
 
         if (!options.inputPath.empty()) {
             ConnectionSummary summary = receiveFile(options.inputPath, sinks);
             out.flush();
+#ifdef WENLOX_WITH_VIEW
+            if (liveView) view::serveUntilStopped(stopRequested);
+#endif
             return summary.damaged() ? 2 : 0;
         }
 

@@ -8,6 +8,10 @@
 #include <ostream>
 #include <string>
 
+#ifdef WENLOX_WITH_VIEW
+#include "tools/view/ViewCommand.h"
+#endif
+
 const int kDefaultPort = 5005;
 
 enum class OutputFormat { text, jsonl, csv, none };
@@ -20,6 +24,9 @@ struct RecvOptions {
     std::string inputPath;   // empty: listen on the network
     bool once = false;
     bool quiet = false;
+#ifdef WENLOX_WITH_VIEW
+    view::ViewCommandOptions view;
+#endif
 };
 
 // Parses the command line. On --help, or on a bad command line, returns the exit status
