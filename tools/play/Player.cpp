@@ -104,6 +104,10 @@ std::optional<int> parsePlayCommandLine(int argc, char** argv, PlayOptions& opti
                        "1); without it everything is sent at once")
             ->expected(0, 1)
             ->type_name("[=FACTOR]");
+#ifdef WENLOX_WITH_VIEW
+    view::addViewOptions(app, options.view);
+    app.footer(view::kViewHelp);
+#endif
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -125,6 +129,13 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
             std::function<bool()> stopRequested) {
     std::string endpoint = options.host + ":" + std::to_string(options.port);
     try {
+#ifdef WENLOX_WITH_VIEW
+        if (!options.view.endpoint.empty()) {
+            view::ViewCommandOptions shown = options.view;
+            shown.pace = options.realtimeFactor;
+            return view::playIntoView(options.path, shown, out, stopRequested);
+        }
+#endif
         errno = 0;
         std::ifstream input(options.path, std::ios::binary);
         if (!input) throw ToolError("open recording", options.path, lastFileErrorText());

@@ -7,6 +7,10 @@
 #include <ostream>
 #include <string>
 
+#ifdef WENLOX_WITH_VIEW
+#include "tools/view/ViewCommand.h"
+#endif
+
 struct PlayOptions {
     std::string path;
     std::string host = "127.0.0.1";
@@ -14,6 +18,10 @@ struct PlayOptions {
     // Empty: everything at once. Otherwise the records are paced by their time stamps,
     // FACTOR times as fast as they were simulated.
     std::optional<double> realtimeFactor;
+#ifdef WENLOX_WITH_VIEW
+    // Set: the recording plays into the live view instead of to a receiver.
+    view::ViewCommandOptions view;
+#endif
 };
 
 // Parses the command line. On --help, or on a bad command line, returns the exit status

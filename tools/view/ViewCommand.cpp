@@ -31,8 +31,7 @@ void addViewOptions(CLI::App& app, ViewCommandOptions& options) {
         });
     app.add_option("--mesh-dir", options.meshDir,
                    "folder whose mesh files the view may load for the objects")
-        ->type_name("DIR")
-        ->check(CLI::ExistingDirectory);
+        ->type_name("DIR");
 }
 
 std::unique_ptr<LiveView> startView(const ViewCommandOptions& options, bool replay,
