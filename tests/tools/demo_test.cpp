@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "LoopbackReceiver.h"
@@ -21,6 +20,17 @@ public:
     void connectionEnded(const ConnectionSummary& summary) override { kept.push_back(summary); }
     std::vector<ConnectionSummary> kept;
 };
+
+// The model with every block's port replaced by `port`.
+std::string withPort(std::string model, int port) {
+    const std::string key = "\"Port\":";
+    for (std::size_t at = model.find(key); at != std::string::npos; at = model.find(key, at)) {
+        std::size_t end = model.find_first_not_of(" 0123456789", at + key.size());
+        model.replace(at, end - at, key + " " + std::to_string(port));
+        at += key.size();
+    }
+    return model;
+}
 
 std::string textOf(const std::string& path) {
     std::ifstream in(path);
@@ -43,9 +53,7 @@ TEST(Demo, ExampleModelArrivesWhole) {
 
     TempDirectory directory;
     std::string model = directory.file("demo.json");
-    std::ofstream(model) << std::regex_replace(textOf(WENLOX_DEMO_MODEL),
-                                               std::regex("\"Port\": *[0-9]+"),
-                                               "\"Port\": " + std::to_string(port));
+    std::ofstream(model) << withPort(textOf(WENLOX_DEMO_MODEL), port);
     std::vector<const char*> argv{"wenlox-sim", model.c_str(), "--module", WENLOX_MODULE_PATH};
     std::ostringstream out, err;
     ASSERT_EQ(wenlox::sim::simMain(static_cast<int>(argv.size()), argv.data(), out, err), 0)
