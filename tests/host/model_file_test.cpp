@@ -31,15 +31,21 @@ std::string modelWith(const std::string& block, const std::string& top = "\"stop
     return "{" + top + ", \"blocks\": [" + block + "]}";
 }
 
-// Unique per process, so that suites of several build trees can run at once.
+// Unique per process, so that suites of several build trees can run at
+// once; removed when the suite ends.
+struct ScratchDirectory {
+    std::string path =
+        ::testing::TempDir() + "wenlox-model-test-" + std::to_string(std::random_device{}());
+    ScratchDirectory() { std::filesystem::create_directories(path); }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 std::string scratchDirectory() {
-    static const std::string directory = [] {
-        std::string path =
-            ::testing::TempDir() + "wenlox-model-test-" + std::to_string(std::random_device{}());
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    return directory;
+    static const ScratchDirectory directory;
+    return directory.path + "";
 }
 
 ModelFileResult parse(const std::string& text) { return parseModel(text, "m.json", "."); }

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -22,15 +23,21 @@ struct SimRun {
     std::string out, err, window;
 };
 
-// Unique per process, so that suites of several build trees can run at once.
+// Unique per process, so that suites of several build trees can run at
+// once; removed when the suite ends.
+struct ScratchDirectory {
+    std::string path =
+        ::testing::TempDir() + "wenlox-sim-test-" + std::to_string(std::random_device{}());
+    ScratchDirectory() { std::filesystem::create_directories(path); }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 std::string scratchDirectory() {
-    static const std::string directory = [] {
-        std::string path =
-            ::testing::TempDir() + "wenlox-sim-test-" + std::to_string(std::random_device{}());
-        std::filesystem::create_directories(path);
-        return path + "/";
-    }();
-    return directory;
+    static const ScratchDirectory directory;
+    return directory.path + "/";
 }
 
 std::string writeModel(const std::string& name, const std::string& text) {
@@ -123,6 +130,32 @@ TEST(SimTool, InterruptionExitsWith130AfterTerminating) {
     EXPECT_EQ(run.status, kInterrupted);
     EXPECT_EQ(count(run.window, " outputs "), 4);
     EXPECT_EQ(count(run.window, " terminate"), 1);
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The real process and its signal handler: Ctrl-C in a run without end.
+TEST(SimTool, CtrlCEndsTheRunCleanlyWith130) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "needs a POSIX shell and signals";
+#else
+    std::string model = writeModel("ctrl-c.json", recorderModel("\"inf\""));
+    std::string out = scratchDirectory() + "ctrl-c.out",
+                status = scratchDirectory() + "ctrl-c.status";
+    std::string command = "timeout --preserve-status -s INT 0.5 " WENLOX_SIM_TOOL " " + model +
+                          " --realtime --module " WENLOX_RECORDER_WENLOX_MODULE " > " + out +
+                          " 2>&1; echo $? > " + status;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(readFile(status), "130\n");
+    std::string printed = readFile(out);
+    EXPECT_THAT(printed, HasSubstr("block 0 (a) terminate\n"));
+    EXPECT_THAT(printed, HasSubstr("wenlox-sim: interrupted after t = "));
+#endif
 }
 
 TEST(SimTool, ModelErrorExitsWithOneAndRunsNothing) {
