@@ -246,6 +246,15 @@ TEST(ModelFile, MissingFileIsNamed) {
     EXPECT_EQ(result.error, "/nonexistent/model.json: cannot open the model file");
 }
 
+TEST(ModelFile, TheHelpsExampleIsAValidModel) {
+    std::string help = modelFileHelp();
+    size_t begin = help.find("\n  {\n"), end = help.find("\n  }\n");
+    ASSERT_NE(begin, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    ModelFileResult result = parse(help.substr(begin, end + 4 - begin));
+    EXPECT_TRUE(result.ok) << result.error;
+}
+
 TEST(ModelFile, ExampleModelLoads) {
     ModelFileResult result = loadModelFile(WENLOX_TEST_MODELS "/two_objects.json");
     ASSERT_TRUE(result.ok) << result.error;

@@ -114,7 +114,7 @@ TEST(SimTool, CheckRegistersOnly) {
     SimRun run = runSim({path, "--check"});
     EXPECT_EQ(run.status, kSuccess) << run.err;
     EXPECT_EQ(run.window, "block 0 (a) sizes\nblock 0 (a) check\n");
-    EXPECT_EQ(run.out, path + ": 1 blocks registered, parameters accepted\n");
+    EXPECT_EQ(run.out, path + ": 1 block registered, parameters accepted\n");
 }
 
 TEST(SimTool, ErrorStatusExitsWithOne) {

@@ -89,9 +89,11 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err) {
             return kInterrupted;
         }
     }
-    if (arguments.check)
-        out << arguments.model << ": " << loaded.model.blocks.size()
-            << " blocks registered, parameters accepted\n";
+    if (arguments.check) {
+        size_t blocks = loaded.model.blocks.size();
+        out << arguments.model << ": " << blocks << (blocks == 1 ? " block" : " blocks")
+            << " registered, parameters accepted\n";
+    }
     return kSuccess;
 }
 
