@@ -33,6 +33,7 @@ ViewerStandIn::ViewerStandIn(Behaviour behaviour, RecordCheck check)
 }
 
 ViewerStandIn::~ViewerStandIn() {
+    stopping = true;
     worker.join();
     if (connection != INVALID_SOCKET) closesocket(connection);
     if (listener != INVALID_SOCKET) closesocket(listener);
@@ -62,10 +63,17 @@ void ViewerStandIn::serve() {
     readStream();
 }
 
+// Waits in short slices, so that a stand-in whose client never comes ends with its test.
 bool ViewerStandIn::acceptClient() {
-    if (winsock::waitUntilReady(listener, winsock::kReadable, kWaitLimitMs) != 1) return false;
-    connection = winsock::accept(listener, 0, 0);
-    return connection != INVALID_SOCKET;
+    const int sliceMs = 20;
+    for (int waited = 0; waited < kWaitLimitMs && !stopping; waited += sliceMs) {
+        const int ready = winsock::waitUntilReady(listener, winsock::kReadable, sliceMs);
+        if (ready < 0) return false;
+        if (ready == 0) continue;
+        connection = winsock::accept(listener, 0, 0);
+        return connection != INVALID_SOCKET;
+    }
+    return false;
 }
 
 void ViewerStandIn::readStream() {

@@ -37,6 +37,7 @@ public:
     typedef std::function<void(const SimData& record)> RecordCheck;
 
     ViewerStandIn(Behaviour behaviour, RecordCheck check);
+    // Stops waiting for a client that has not come.
     ~ViewerStandIn();
     ViewerStandIn(const ViewerStandIn&) = delete;
     ViewerStandIn& operator=(const ViewerStandIn&) = delete;
@@ -70,6 +71,7 @@ private:
     std::atomic<int64_t> recordCount{0};
     std::atomic<int64_t> byteCount{0};
     bool faultApplied = false;
+    std::atomic<bool> stopping{false};
 
     mutable std::mutex mutex;
     std::condition_variable changed;
