@@ -5,9 +5,11 @@
 //   view_feed_fixture --web DIR [--meshes DIR] [--port N] [--seconds S]
 //
 // Prints "view: URL" once it listens, streams for S seconds, ends the run and
-// keeps serving until its standard input closes.
+// keeps serving; it exits as soon as its standard input closes.
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <stdexcept>
@@ -73,16 +75,24 @@ int main(int argc, char** argv) {
         view::LiveView view(arguments.options);
         std::cout << "view: " << view.url() << std::endl;
         announce(view);
+        // Reading stdin on its own thread: the parent closing it ends the
+        // program wherever it is, also under Wine where signals do not reach.
+        std::atomic<bool> inputClosed{false};
+        std::thread watcher([&inputClosed] {
+            std::string line;
+            while (std::getline(std::cin, line)) {
+            }
+            inputClosed = true;
+        });
+        watcher.detach();
         const auto start = std::chrono::steady_clock::now();
-        for (int32_t timeMs = 0; timeMs <= arguments.seconds * 1000; timeMs += 20) {
+        for (int32_t timeMs = 0; timeMs <= arguments.seconds * 1000 && !inputClosed; timeMs += 20) {
             std::this_thread::sleep_until(start + std::chrono::milliseconds(timeMs));
             step(view, timeMs);
         }
         view.connectionEnded();
-        std::string line;
-        while (std::getline(std::cin, line)) {
-        }
-        return 0;
+        while (!inputClosed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::_Exit(0);  // the watcher thread may still block on stdin
     } catch (const std::exception& error) {
         std::cerr << "view_feed_fixture: " << error.what() << "\n";
         return 1;

@@ -42,8 +42,13 @@ ViewEndpoint parseViewEndpoint(const std::string& text) {
 
 std::filesystem::path defaultWebDir(const char* argv0) {
     std::error_code error;
+#ifdef _WIN32
+    // The C run-time's copy of the module's full path.
+    std::filesystem::path self = _pgmptr ? std::filesystem::path(_pgmptr) : std::filesystem::path();
+#else
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error || self.empty()) self = std::filesystem::absolute(argv0 ? argv0 : "", error);
+#endif
+    if (self.empty()) self = std::filesystem::absolute(argv0 ? argv0 : "", error);
     return self.parent_path() / "web";
 }
 

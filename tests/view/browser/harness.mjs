@@ -11,13 +11,19 @@ const env = (name) => {
 
 // Starts view_feed_fixture; resolves with its URL once it listens.
 export function startFeed({ port = 0, seconds = 60 } = {}) {
+  // A runner (Wine, for the Windows build) goes before the program.
+  const command = [...(process.env.WENLOX_FIXTURE_RUNNER ?? '').split(' ').filter(Boolean), env('WENLOX_FIXTURE')];
   const child = spawn(
-    env('WENLOX_FIXTURE'),
-    ['--web', env('WENLOX_WEB_DIR'), '--meshes', env('WENLOX_MESH_DIR'), '--port', String(port), '--seconds', String(seconds)],
+    command[0],
+    [
+      ...command.slice(1),
+      ...['--web', env('WENLOX_WEB_DIR'), '--meshes', env('WENLOX_MESH_DIR')],
+      ...['--port', String(port), '--seconds', String(seconds)],
+    ],
     { stdio: ['pipe', 'pipe', 'inherit'] },
   );
   return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('the feed fixture did not start within 10 s')), 10000);
+    const timer = setTimeout(() => reject(new Error('the feed fixture did not start within 30 s')), 30000);
     let output = '';
     child.stdout.on('data', (chunk) => {
       output += chunk;
@@ -35,12 +41,17 @@ export function startFeed({ port = 0, seconds = 60 } = {}) {
   });
 }
 
+// Closing its input ends the fixture; a kill follows if it does not go.
 function stopChild(child) {
   return new Promise((resolve) => {
-    if (child.exitCode !== null) return resolve();
+    if (child.exitCode !== null || child.signalCode !== null) return resolve();
     child.removeAllListeners('exit');
-    child.on('exit', () => resolve());
-    child.kill('SIGKILL');
+    const killer = setTimeout(() => child.kill('SIGKILL'), 5000);
+    child.on('exit', () => {
+      clearTimeout(killer);
+      resolve();
+    });
+    child.stdin.end();
   });
 }
 
