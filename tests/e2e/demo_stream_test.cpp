@@ -52,6 +52,8 @@ SimRun runSimulator(const fs::path& model) {
     SimRun run;
     run.status = std::system(command.c_str());
     run.output = readFile(output);
+    // Text written to a Windows console stream ends its lines in CR LF.
+    run.output.erase(std::remove(run.output.begin(), run.output.end(), '\r'), run.output.end());
     fs::remove(output);
     return run;
 }
