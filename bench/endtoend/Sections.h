@@ -11,19 +11,24 @@ namespace bench {
 struct Options {
     double scale = 1.0;         // multiplies every record count; below 1 for a quick look
     int rounds = 3;             // repeats of each throughput figure; the table shows medians
-    std::string toolDirectory;  // where wenlox-sim, wenlox-recv and the module lie
+    std::string toolDirectory;  // where wenlox-sim, wenlox-recv and the modules lie
+    std::string workDirectory;  // models and the tools' error output of this run
 };
 
 // What one section learns that a later one is read against.
 struct Findings {
     double blockRecordsPerSecond = 0.0;  // the block's best rate in the sender section
     double fastestSenderPerSecond = 0.0;
+    long simulatorPeakKb = 0;  // wenlox-sim, over the sender section
+    long receiverPeakKb = 0;   // wenlox-recv, over the receiver section
 };
 
 void reportSenderFloors(Table& table, const Options& options, Findings& findings);
 void reportSender(Table& table, const Options& options, Findings& findings);
 void reportReceiver(Table& table, const Options& options, Findings& findings);
 void reportLatency(Table& table, const Options& options);
+void reportEngine(Table& table, const Options& options);
+void reportMemory(Table& table, const Findings& findings);
 
 }  // namespace bench
 

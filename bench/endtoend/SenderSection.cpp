@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "BlockSender.h"
 #include "Floors.h"
 #include "Sections.h"
 #include "Statistics.h"
@@ -11,49 +12,63 @@ namespace {
 
 // The block's connection keeps the transport's default: TCP_NODELAY on.
 const bool kBlockNoDelay = true;
+const double kSenderTarget = 0.9;
+// Coordinate records per run: about half a second of sends with TCP_NODELAY.
+const int64_t kRecordsPerRun = 200000;
+const int kBlockCounts[] = {1, 3, 50, 256};
 
 int64_t scaled(int64_t count, const Options& options) {
     return std::max<int64_t>(1000,
                              static_cast<int64_t>(static_cast<double>(count) * options.scale));
 }
 
-struct FloorFigures {
-    bool ok = true;
-    std::vector<double> rates;
-    std::vector<double> nanosecondsPerSend;
-};
-
-FloorFigures sendFloor(int64_t count, bool noDelay, int rounds) {
-    FloorFigures figures;
-    for (int round = 0; round < rounds; ++round) {
-        SendFloor floor = measureSendFloor(count, noDelay);
-        figures.ok = figures.ok && floor.ok;
-        figures.rates.push_back(floor.recordsPerSecond);
-        figures.nanosecondsPerSend.push_back(floor.nanosecondsPerSend);
-    }
-    return figures;
-}
-
 std::string noDelayText(bool noDelay) {
     return std::string("TCP_NODELAY ") + (noDelay ? "on" : "off");
+}
+
+void reportBlocks(Table& table, const Options& options, Findings& findings, int blocks) {
+    const int64_t hitsPerBlock = std::max<int64_t>(10, scaled(kRecordsPerRun, options) / blocks);
+    std::vector<double> blockRates, floorRates, sendCosts;
+    std::string problem;
+    // Block and floor take turns, so that a noisy neighbour hurts both alike.
+    for (int round = 0; round < options.rounds; ++round) {
+        BlockRun run = runBlocksThroughEngine(options.toolDirectory, options.workDirectory, blocks,
+                                              hitsPerBlock);
+        if (!run.ok && problem.empty()) problem = run.problem;
+        blockRates.push_back(run.recordsPerSecond);
+        findings.simulatorPeakKb = std::max(findings.simulatorPeakKb, run.peakResidentKb);
+        SendFloor floor = measureSendFloor(blocks * hitsPerBlock, kBlockNoDelay);
+        if (!floor.ok && problem.empty()) problem = "the floor's stream was incomplete";
+        floorRates.push_back(floor.recordsPerSecond);
+        sendCosts.push_back(floor.nanosecondsPerSend);
+    }
+    const double blockRate = median(blockRates);
+    const double floorRate = median(floorRates);
+    findings.blockRecordsPerSecond = std::max(findings.blockRecordsPerSecond, blockRate);
+    const double ratio = floorRate > 0.0 ? blockRate / floorRate : 0.0;
+    table.add({"a. sender",
+               "block via wenlox-sim, " + std::to_string(blocks) + " x " +
+                   std::to_string(hitsPerBlock) + " hits, " + noDelayText(kBlockNoDelay),
+               problem.empty() ? ratePerSecond(blockRate) : "failed: " + problem,
+               ratePerSecond(floorRate) + " (" + fixed(median(sendCosts), 0) + " ns/send)",
+               fixed(ratio, 2),
+               verdict(">= 0.90 of floor", problem.empty() && ratio >= kSenderTarget)});
 }
 
 }  // namespace
 
 void reportSenderFloors(Table& table, const Options& options, Findings& findings) {
-    for (bool noDelay : {kBlockNoDelay, !kBlockNoDelay}) {
-        FloorFigures figures =
-            sendFloor(scaled(noDelay ? 200000 : 1000000, options), noDelay, options.rounds);
-        const double rate = median(figures.rates);
-        findings.fastestSenderPerSecond = std::max(findings.fastestSenderPerSecond, rate);
-        table.add({"a. sender",
-                   "floor: 40-byte send() loop, " + noDelayText(noDelay) + ", " +
-                       fixed(median(figures.nanosecondsPerSend), 0) + " ns/send",
-                   ratePerSecond(rate) + (figures.ok ? "" : " (incomplete)"), "", "", ""});
-    }
+    const int64_t count = scaled(1000000, options);
+    SendFloor floor = measureSendFloor(count, !kBlockNoDelay);
+    findings.fastestSenderPerSecond = floor.recordsPerSecond;
+    table.add({"a. sender",
+               "floor: 40-byte send() loop, " + noDelayText(!kBlockNoDelay) + " (for comparison)",
+               ratePerSecond(floor.recordsPerSecond) + (floor.ok ? "" : " (incomplete)"),
+               fixed(floor.nanosecondsPerSend, 0) + " ns/send", "", ""});
 }
 
 void reportSender(Table& table, const Options& options, Findings& findings) {
+    for (int blocks : kBlockCounts) reportBlocks(table, options, findings, blocks);
     reportSenderFloors(table, options, findings);
 }
 

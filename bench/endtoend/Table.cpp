@@ -43,6 +43,12 @@ void Table::print(std::ostream& out) const {
     for (const TableRow& row : rows_) printLine(out, cellsOf(row), widths);
 }
 
+bool Table::anyFailed() const {
+    for (const TableRow& row : rows_)
+        if (row.value.rfind("failed", 0) == 0) return true;
+    return false;
+}
+
 std::string fixed(double value, int decimals) {
     char text[64];
     std::snprintf(text, sizeof text, "%.*f", decimals, value);

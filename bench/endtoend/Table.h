@@ -22,6 +22,8 @@ class Table {
 public:
     void add(TableRow row) { rows_.push_back(std::move(row)); }
     void print(std::ostream& out) const;
+    // Some measurement could not be made (its value begins with "failed").
+    bool anyFailed() const;
 
 private:
     std::vector<TableRow> rows_;

@@ -2,7 +2,9 @@
 // this machine's loopback, measured in one run and printed as one table.
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <iostream>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -24,6 +26,12 @@ int main(int argc, char** argv) {
         "folder of wenlox-sim, wenlox-recv and the modules (default: beside this program)");
     CLI11_PARSE(app, argc, argv);
 
+    namespace fs = std::filesystem;
+    const fs::path work =
+        fs::temp_directory_path() / ("wenlox-bench-" + std::to_string(std::random_device()()));
+    fs::create_directories(work);
+    options.workDirectory = work.string();
+
     bench::Table table;
     bench::Findings findings;
     try {
@@ -31,6 +39,8 @@ int main(int argc, char** argv) {
         bench::reportSender(table, options, findings);
         bench::reportReceiver(table, options, findings);
         bench::reportLatency(table, options);
+        bench::reportEngine(table, options);
+        bench::reportMemory(table, findings);
     } catch (const std::exception& error) {
         std::cerr << "wenlox-bench: " << error.what() << '\n';
         return 1;
@@ -38,6 +48,9 @@ int main(int argc, char** argv) {
         std::cerr << "wenlox-bench: " << error->getMessage() << '\n';
         return 1;
     }
+    // The tools' error output explains a failed row; it stays for reading.
+    std::error_code ignored;
+    if (!table.anyFailed()) fs::remove_all(work, ignored);
     std::cout << "machine: " << std::thread::hardware_concurrency() << " cores\n\n";
     table.print(std::cout);
     return 0;

@@ -1,0 +1,30 @@
+// wenlox-recv as a child process, draining a sender in this process.
+#ifndef WENLOX_BENCH_ENDTOEND_TOOLRECEIVER_H
+#define WENLOX_BENCH_ENDTOEND_TOOLRECEIVER_H
+
+#include <functional>
+#include <string>
+
+#include "Streams.h"
+
+namespace bench {
+
+struct ToolDrain {
+    bool ok = false;
+    std::string problem;
+    SendLoopResult sent;
+    // Records over the time from the first send to the tool's exit, which
+    // comes once it has handled the last record.
+    double recordsPerSecond = 0.0;
+    long peakResidentKb = 0;
+};
+
+// Runs toolDirectory/wenlox-recv --once --port 0 --format FORMAT (records to
+// /dev/null) and, once it listens, `send` against its port.
+ToolDrain drainWithRecvTool(const std::string& toolDirectory, const std::string& workDirectory,
+                            const std::string& format,
+                            const std::function<SendLoopResult(int port)>& send);
+
+}  // namespace bench
+
+#endif
