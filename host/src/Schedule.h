@@ -27,7 +27,7 @@ struct Schedule {
 };
 
 // Relative tolerance within which a period counts as a multiple of the step.
-constexpr double kStepTolerance = 1e-9;
+constexpr double kStepTolerance = 1e-12;
 
 // False, with a message naming the sample times, when they share no step.
 // A sample time whose only hit within the stop time is its first (an

@@ -21,8 +21,13 @@ struct RecorderBlock {
     RecorderBlock(std::string name, double period = 0.1, double offset = 0, std::string action = "",
                   double actionTime = 0, double inputWidth = DYNAMICALLY_SIZED,
                   double outputWidth = 1, std::vector<Source> inputs = {Source::clock()})
-        : name(std::move(name)), period(period), offset(offset), action(std::move(action)),
-          actionTime(actionTime), inputWidth(inputWidth), outputWidth(outputWidth),
+        : name(std::move(name)),
+          period(period),
+          offset(offset),
+          action(std::move(action)),
+          actionTime(actionTime),
+          inputWidth(inputWidth),
+          outputWidth(outputWidth),
           inputs(std::move(inputs)) {}
 
     std::string name;
