@@ -2,6 +2,7 @@
 // and the HTTP answers as a browser sees them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -101,18 +102,25 @@ TEST(LiveViewFeed, BrowserThatNeverReadsLosesOnlyItsOwnFramesAndNeverInit) {
     FeedClient reading(view.port());
     const int kFrames = 6000;
     std::vector<int64_t> seen;
+    std::atomic<std::size_t> seenCount{0};
     std::thread reader([&] {
         for (std::optional<std::string> text = reading.next(); text; text = reading.next()) {
             json message = json::parse(*text);
             if (message["type"] == "frame") seen.push_back(message["seq"]);
+            seenCount = seen.size();
             if (message["type"] == "end") return;
         }
     });
-    // The receive loop: it hands over every record and never waits.
+    // The receive loop hands over every record and never waits for a browser.
+    // Only the test holds it back now and then, so that the reading browser,
+    // however slow this machine, stays within its queue.
     for (int32_t step = 0; step < kFrames; ++step) {
         view.record(view_test::coordinateRecord(step, 0, step));
         view.record(view_test::coordinateRecord(step, 1, -step));
-        if (step % 20 == 19) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (step % 250 == 249) {
+            ASSERT_TRUE(
+                waitUntil([&] { return seenCount + 1000 >= static_cast<std::size_t>(step); }));
+        }
     }
     view.connectionEnded();
     reader.join();

@@ -41,7 +41,9 @@ protected:
         writeFile(root / "meshes/sub/robot data.bin", "bin");
         writeFile(root / "meshes/sub/skin.png", "png");
         writeFile(root / "meshes/sub/other.bin", "other");
-        fs::create_symlink(root / "secret.txt", root / "meshes/escape.stl");
+        // Where links cannot be made (Wine), the row for one only sees a missing file.
+        std::error_code noLinks;
+        fs::create_symlink(root / "secret.txt", root / "meshes/escape.stl", noLinks);
         meshes = std::make_unique<view::MeshCatalog>(root / "meshes");
         for (const char* name : {"arm.stl", "sub/robot.gltf", "escape.stl", "notes.txt",
                                  "my robot.glb", "../secret.txt"})
