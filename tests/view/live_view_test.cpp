@@ -114,16 +114,17 @@ TEST(LiveViewFeed, BrowserThatNeverReadsLosesOnlyItsOwnFramesAndNeverInit) {
     // The receive loop hands over every record and never waits for a browser.
     // Only the test holds it back now and then, so that the reading browser,
     // however slow this machine, stays within its queue.
-    for (int32_t step = 0; step < kFrames; ++step) {
+    bool readerKeptUp = true;
+    for (int32_t step = 0; step < kFrames && readerKeptUp; ++step) {
         view.record(view_test::coordinateRecord(step, 0, step));
         view.record(view_test::coordinateRecord(step, 1, -step));
-        if (step % 250 == 249) {
-            ASSERT_TRUE(
-                waitUntil([&] { return seenCount + 1000 >= static_cast<std::size_t>(step); }));
-        }
+        if (step % 250 == 249)
+            readerKeptUp =
+                waitUntil([&] { return seenCount + 1000 >= static_cast<std::size_t>(step); });
     }
     view.connectionEnded();
     reader.join();
+    ASSERT_TRUE(readerKeptUp);
 
     ASSERT_EQ(seen.size(), static_cast<std::size_t>(kFrames));
     for (int i = 0; i < kFrames; ++i) ASSERT_EQ(seen[i], i);
