@@ -126,6 +126,9 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
     wenlox_debian_package_version(CLI11 version)
     wenlox_cross_header_package(CLI11 CLI11::CLI11 ${version} CLI)
   endif()
+  # As natively, where /usr/include is always searched, a target finds these
+  # headers whether or not it names the package.
+  include_directories(SYSTEM ${CMAKE_BINARY_DIR}/cross-headers)
   if(EXISTS /usr/include/boost/version.hpp)
     file(STRINGS /usr/include/boost/version.hpp line REGEX "define BOOST_VERSION ")
     string(REGEX REPLACE ".* ([0-9]+)$" "\\1" number "${line}")
