@@ -19,10 +19,9 @@ const std::chrono::milliseconds kRunLimit(60000);
 
 nlohmann::json blockJson(int index, int port) {
     nlohmann::json inputs = nlohmann::json::array();
-    // Moving values, as a real model feeds the block; constant attribute codes.
-    for (int i = 0; i < 6; ++i)
-        inputs.push_back(
-            {{"sine", {{"amplitude", 1.0 + i}, {"frequency", 2.0}, {"phase", 0.5 * i}}}});
+    // Values that move at every hit, from the cheapest source that does (the
+    // model's own work is not the block's); constant attribute codes.
+    for (int i = 0; i < 6; ++i) inputs.push_back({{"ramp", {{"slope", 1.0 + i}}}});
     for (int i = 0; i < 3; ++i) inputs.push_back({{"constant", i}});
     return {{"parameters",
              {{"SamplePeriod", kSamplePeriod},

@@ -3,6 +3,7 @@
 #define WENLOX_BENCH_ENDTOEND_FLOORS_H
 
 #include <cstdint>
+#include <string>
 
 #include "Streams.h"
 
@@ -16,6 +17,12 @@ struct SendFloor {
 
 // A plain loop of `count` 40-byte sends into a receiver that drains with large reads.
 SendFloor measureSendFloor(int64_t count, bool noDelay);
+// The same loop run by a child process (this program with --floor-sender), as
+// the block runs in a process of its own: a sender on a thread beside its
+// receiver is woken and placed differently by the scheduler.
+SendFloor measureSendFloorInChild(const std::string& workDirectory, int64_t count, bool noDelay);
+// The child's side: sends, then prints the nanoseconds per send.
+int runFloorSender(int port, int64_t count, bool noDelay);
 
 struct ReceiveFloor {
     bool ok = false;

@@ -37,7 +37,8 @@ void reportBlocks(Table& table, const Options& options, Findings& findings, int 
         if (!run.ok && problem.empty()) problem = run.problem;
         blockRates.push_back(run.recordsPerSecond);
         findings.simulatorPeakKb = std::max(findings.simulatorPeakKb, run.peakResidentKb);
-        SendFloor floor = measureSendFloor(blocks * hitsPerBlock, kBlockNoDelay);
+        SendFloor floor =
+            measureSendFloorInChild(options.workDirectory, blocks * hitsPerBlock, kBlockNoDelay);
         if (!floor.ok && problem.empty()) problem = "the floor's stream was incomplete";
         floorRates.push_back(floor.recordsPerSecond);
         sendCosts.push_back(floor.nanosecondsPerSend);
@@ -59,7 +60,7 @@ void reportBlocks(Table& table, const Options& options, Findings& findings, int 
 
 void reportSenderFloors(Table& table, const Options& options, Findings& findings) {
     const int64_t count = scaled(1000000, options);
-    SendFloor floor = measureSendFloor(count, !kBlockNoDelay);
+    SendFloor floor = measureSendFloorInChild(options.workDirectory, count, !kBlockNoDelay);
     findings.fastestSenderPerSecond = floor.recordsPerSecond;
     table.add({"a. sender",
                "floor: 40-byte send() loop, " + noDelayText(!kBlockNoDelay) + " (for comparison)",

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "Floors.h"
 #include "Sections.h"
 #include "bench/platform/ChildProcess.h"
 #include "bench/platform/QuietStdout.h"
@@ -24,7 +25,15 @@ int main(int argc, char** argv) {
     app.add_option(
         "--tools", options.toolDirectory,
         "folder of wenlox-sim, wenlox-recv and the modules (default: beside this program)");
+    // Hidden: the child side of the send floor (see Floors.h).
+    int floorPort = 0;
+    int64_t floorCount = 0;
+    int floorNoDelay = 1;
+    app.add_option("--floor-sender", floorPort)->group("");
+    app.add_option("--count", floorCount)->group("");
+    app.add_option("--no-delay", floorNoDelay)->group("");
     CLI11_PARSE(app, argc, argv);
+    if (floorPort != 0) return bench::runFloorSender(floorPort, floorCount, floorNoDelay != 0);
 
     namespace fs = std::filesystem;
     const fs::path work =

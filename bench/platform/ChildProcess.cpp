@@ -83,13 +83,18 @@ ChildOutcome ChildProcess::interrupt(int timeoutMs) {
 
 void tightenTimerSlack() { ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL); }
 
-std::string executableDirectory() {
+std::string executablePath() {
     char path[4096];
     ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return ".";
+    if (length <= 0) return "";
     path[length] = '\0';
-    std::string full(path);
-    return full.substr(0, full.rfind('/'));
+    return path;
+}
+
+std::string executableDirectory() {
+    std::string full = executablePath();
+    std::string::size_type slash = full.rfind('/');
+    return slash == std::string::npos ? "." : full.substr(0, slash);
 }
 
 }  // namespace bench

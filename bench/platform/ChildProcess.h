@@ -39,7 +39,9 @@ private:
 // their rate (the default slack of 50 us would stretch a 100 us period).
 void tightenTimerSlack();
 
-// The file system path of the running program, to find the tools beside it.
+// The file system path of the running program, and its folder, to find the
+// tools beside it.
+std::string executablePath();
 std::string executableDirectory();
 
 }  // namespace bench
