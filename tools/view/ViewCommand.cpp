@@ -58,6 +58,9 @@ std::unique_ptr<LiveView> startView(const ViewCommandOptions& options, bool repl
         throw ToolError("use --mesh-dir", options.meshDir, error.what());
     }
     status << "live view: " << view->url() << std::endl;
+    if (!std::filesystem::exists(settings.webDir / "index.html"))
+        status << "live view: the page is missing from " << settings.webDir.string()
+               << " (it is built beside the executable)" << std::endl;
     if (!isLoopbackAddress(endpoint.address))
         status << "live view: serving beyond this computer, without password or encryption"
                << std::endl;
