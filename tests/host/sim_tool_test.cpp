@@ -132,7 +132,7 @@ TEST(SimTool, InterruptionExitsWith130AfterTerminating) {
     EXPECT_EQ(count(run.window, " terminate"), 1);
 }
 
-std::string readFile(const std::string& path) {
+[[maybe_unused]] std::string readFile(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
