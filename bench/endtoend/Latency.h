@@ -1,5 +1,5 @@
-// Latency from sendData to the return of receiveData, both ends on loopback in
-// this process, the receiver woken by the data.
+// Latency from the send of a record to its hand-out at the receiver, both ends
+// on loopback in this process, the receiver woken by the data.
 #ifndef WENLOX_BENCH_ENDTOEND_LATENCY_H
 #define WENLOX_BENCH_ENDTOEND_LATENCY_H
 
@@ -19,7 +19,11 @@ struct LatencyResult {
     std::vector<double> seconds;  // one per record
 };
 
+// From sendData to the return of receiveData.
 LatencyResult measureLatency(const LatencyPattern& pattern, bool noDelay);
+// The floor: from a plain send() of 40 bytes to the return of the recv() that
+// completes them, with a poll() between reads as the transport's receiver has.
+LatencyResult measureLatencyFloor(const LatencyPattern& pattern, bool noDelay);
 
 }  // namespace bench
 

@@ -17,9 +17,28 @@ struct NamedPattern {
 
 const double kBurstP99Target = 200e-6;
 
-std::string summary(const std::vector<double>& seconds) {
-    return "p50 " + microseconds(median(seconds)) + ", p99 " +
-           microseconds(quantile(seconds, 0.99)) + ", max " + microseconds(maximum(seconds));
+std::string summary(const LatencyResult& result) {
+    if (!result.ok) return "failed: records lost or late";
+    return "p50 " + microseconds(median(result.seconds)) + ", p99 " +
+           microseconds(quantile(result.seconds, 0.99)) + ", max " +
+           microseconds(maximum(result.seconds));
+}
+
+void reportPattern(Table& table, const NamedPattern& named, bool noDelay) {
+    // Floor first, then the transport, back to back, so that both meet the same neighbours.
+    LatencyResult floor = measureLatencyFloor(named.pattern, noDelay);
+    LatencyResult transport = measureLatency(named.pattern, noDelay);
+    const double p99 = quantile(transport.seconds, 0.99);
+    const double floorP99 = quantile(floor.seconds, 0.99);
+    std::string target;
+    if (named.burst && noDelay)
+        target = verdict("p99 < 200 us", transport.ok && p99 < kBurstP99Target);
+    table.add({"c. latency",
+               std::string("sendData to receiveData, ") + named.name + ", TCP_NODELAY " +
+                   (noDelay ? "on" : "off"),
+               summary(transport), summary(floor),
+               transport.ok && floor.ok && floorP99 > 0.0 ? "p99 " + fixed(p99 / floorP99, 2) : "",
+               target});
 }
 
 }  // namespace
@@ -29,23 +48,11 @@ void reportLatency(Table& table, const Options& options) {
     auto ticks = [&](int count) { return std::max(20, static_cast<int>(count * options.scale)); };
     const NamedPattern patterns[] = {
         {"steady 10 kHz", {1, microseconds(100), ticks(10000)}, false},
-        {"bursts of 3 at 100 Hz", {3, microseconds(10000), ticks(200)}, true},
-        {"bursts of 50 at 100 Hz", {50, microseconds(10000), ticks(200)}, true},
+        {"bursts of 3 at 100 Hz", {3, microseconds(10000), ticks(300)}, true},
+        {"bursts of 50 at 100 Hz", {50, microseconds(10000), ticks(300)}, true},
     };
-    for (const NamedPattern& named : patterns) {
-        for (bool noDelay : {true, false}) {
-            LatencyResult result = measureLatency(named.pattern, noDelay);
-            std::string target;
-            if (named.burst && noDelay)
-                target = verdict("p99 < 200 us",
-                                 result.ok && quantile(result.seconds, 0.99) < kBurstP99Target);
-            table.add({"c. latency",
-                       std::string("sendData to receiveData, ") + named.name + ", TCP_NODELAY " +
-                           (noDelay ? "on" : "off"),
-                       result.ok ? summary(result.seconds) : "failed: records lost or late", "", "",
-                       target});
-        }
-    }
+    for (const NamedPattern& named : patterns)
+        for (bool noDelay : {true, false}) reportPattern(table, named, noDelay);
 }
 
 }  // namespace bench

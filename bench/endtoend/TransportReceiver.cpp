@@ -26,13 +26,17 @@ TransportDrain drainLargeChunksWithReceiveData(int64_t records) {
         if (!accepted) receiver.waitForData(kWaitSliceMs);
     }
     TransportDrain drain;
+    // The clock is read only when the receiver runs dry, not per record: a
+    // clock read costs about as much as handing out a record.
     Clock::time_point first, last;
     while (accepted && Clock::now() < deadline) {
-        SimData* record = receiver.receiveData();
-        if (record != nullptr) {
+        const Clock::time_point before = Clock::now();
+        int64_t got = 0;
+        while (receiver.receiveData() != nullptr) ++got;
+        if (got > 0) {
+            if (drain.records == 0) first = before;
+            drain.records += got;
             last = Clock::now();
-            if (drain.records++ == 0) first = last;
-            continue;
         }
         if (receiver.peerClosed() && receiver.bytesPending() == 0) break;
         receiver.waitForData(kWaitSliceMs);
@@ -41,7 +45,7 @@ TransportDrain drainLargeChunksWithReceiveData(int64_t records) {
     receiver.closeConnection();
     drain.ok = sent.ok && drain.records == sent.sends;
     const double seconds = std::chrono::duration<double>(last - first).count();
-    if (seconds > 0.0) drain.recordsPerSecond = static_cast<double>(drain.records - 1) / seconds;
+    if (seconds > 0.0) drain.recordsPerSecond = static_cast<double>(drain.records) / seconds;
     return drain;
 }
 

@@ -14,14 +14,49 @@
 #include "bench/platform/QuietStdout.h"
 #include "net/NetworkException.h"
 
+namespace {
+
+namespace fs = std::filesystem;
+
+bool selected(const std::string& sections, char section) {
+    return sections.find(section) != std::string::npos;
+}
+
+// Fills the table; false (with the reason on standard error) when a
+// measurement could not be set up at all.
+bool measure(const bench::Options& options, const std::string& sections, bench::Table& table) {
+    bench::Findings findings;
+    try {
+        // The transport prints a line per listen and accept attempt.
+        bench::QuietStdout quiet;
+        if (selected(sections, 'a')) bench::reportSender(table, options, findings);
+        if (selected(sections, 'b')) bench::reportReceiver(table, options, findings);
+        if (selected(sections, 'c')) bench::reportLatency(table, options);
+        if (selected(sections, 'e')) bench::reportEngine(table, options);
+        if (selected(sections, 'd')) bench::reportMemory(table, findings);
+        return true;
+    } catch (const std::exception& error) {
+        std::cerr << "wenlox-bench: " << error.what() << '\n';
+    } catch (NetworkException* error) {
+        std::cerr << "wenlox-bench: " << error->getMessage() << '\n';
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     bench::Options options;
     options.toolDirectory = bench::executableDirectory();
+    std::string sections = "abcde";
     CLI::App app("Measures wenlox against the loopback floors of this machine");
     app.add_option("--scale", options.scale, "multiplies every record count (default 1)")
         ->check(CLI::Range(0.001, 100.0));
     app.add_option("--rounds", options.rounds, "repeats of each throughput figure (default 3)")
         ->check(CLI::Range(1, 20));
+    app.add_option("--only", sections,
+                   "sections to run: a sender, b receiver, c latency, d memory (of a and b), "
+                   "e engine (default abcde)");
     app.add_option(
         "--tools", options.toolDirectory,
         "folder of wenlox-sim, wenlox-recv and the modules (default: beside this program)");
@@ -35,32 +70,17 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
     if (floorPort != 0) return bench::runFloorSender(floorPort, floorCount, floorNoDelay != 0);
 
-    namespace fs = std::filesystem;
     const fs::path work =
         fs::temp_directory_path() / ("wenlox-bench-" + std::to_string(std::random_device()()));
     fs::create_directories(work);
     options.workDirectory = work.string();
 
     bench::Table table;
-    bench::Findings findings;
-    try {
-        bench::QuietStdout quiet;
-        bench::reportSender(table, options, findings);
-        bench::reportReceiver(table, options, findings);
-        bench::reportLatency(table, options);
-        bench::reportEngine(table, options);
-        bench::reportMemory(table, findings);
-    } catch (const std::exception& error) {
-        std::cerr << "wenlox-bench: " << error.what() << '\n';
-        return 1;
-    } catch (NetworkException* error) {
-        std::cerr << "wenlox-bench: " << error->getMessage() << '\n';
-        return 1;
-    }
+    if (!measure(options, sections, table)) return 1;
     // The tools' error output explains a failed row; it stays for reading.
     std::error_code ignored;
     if (!table.anyFailed()) fs::remove_all(work, ignored);
     std::cout << "machine: " << std::thread::hardware_concurrency() << " cores\n\n";
     table.print(std::cout);
-    return 0;
+    return table.anyFailed() ? 1 : 0;
 }
