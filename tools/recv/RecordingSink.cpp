@@ -11,7 +11,8 @@ std::string recordingPath(const std::string& basePath, int connectionNumber) {
     std::filesystem::path name = path.stem();
     name += "-" + std::to_string(connectionNumber);
     name += path.extension();
-    return (path.parent_path() / name).string();
+    // Only the file name changes: the folder stays as the user wrote it, separators included.
+    return path.replace_filename(name).string();
 }
 
 RecordingSink::RecordingSink(std::string basePath, std::ostream& status)
