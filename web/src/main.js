@@ -29,7 +29,10 @@ const timeline = {
 // moves it forward at the pace of the frames' times.
 const view = { cursor: -1, shownCursor: -1, play: 'live', replayClock: 0, replayWall: 0, dirty: true, connection: 'connecting' };
 const log = { types: [], counts: {}, errors: [] };
-const panel = new SidePanel(document.getElementById('side-panel'), { onSelect: select });
+const panel = new SidePanel(document.getElementById('side-panel'), {
+  onSelect: select,
+  onFocus: (index) => scene.focus(index),
+});
 
 function select(index) {
   panel.select(index);
@@ -70,7 +73,10 @@ function onMessage(message) {
       break;
     case 'frame': {
       const known = store.indices().length;
+      const dropped = store.droppedFrames;
       if (!store.takeFrame(message)) break;
+      // A held moment stays the same moment when old frames are let go.
+      view.cursor = Math.max(0, view.cursor - (store.droppedFrames - dropped));
       if (store.indices().length !== known) rebuild();
       if (view.play === 'live') view.cursor = store.frames.length - 1;
       view.dirty = true;
@@ -158,6 +164,7 @@ function animate(now) {
     updateHud();
     if (now - lastPanelUpdate > 200 || view.play !== 'live') {
       panel.update(store, view.cursor);
+      panel.updateTree(store, view.cursor);
       lastPanelUpdate = now;
     }
     view.dirty = view.play === 'live' && now - lastPanelUpdate > 200;
@@ -191,6 +198,16 @@ window.wenloxView = {
   drawnPixels: () => scene.countDrawnPixels(),
   settings: () => ({ ...settings }),
 };
+
+// A click (not a drag) on an object in the scene selects it.
+const viewport = document.getElementById('viewport');
+let pressedAt = null;
+viewport.addEventListener('pointerdown', (event) => (pressedAt = [event.clientX, event.clientY]));
+viewport.addEventListener('pointerup', (event) => {
+  if (!pressedAt || Math.hypot(event.clientX - pressedAt[0], event.clientY - pressedAt[1]) > 4) return;
+  const index = scene.pick(event.clientX, event.clientY);
+  if (index !== null) select(index);
+});
 
 new Feed({ onMessage, onStatus }).connect();
 setPlay('live');

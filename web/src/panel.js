@@ -21,9 +21,10 @@ function formatNumber(value) {
 }
 
 export class SidePanel {
-  constructor(root, { onSelect }) {
+  constructor(root, { onSelect, onFocus }) {
     this.root = root;
     this.onSelect = onSelect;
+    this.onFocus = onFocus;
     this.simulationName = root.querySelector('#simulation-name');
     this.tree = root.querySelector('#object-tree');
     this.details = root.querySelector('#object-details');
@@ -49,11 +50,15 @@ export class SidePanel {
       const object = store.objects.get(index);
       const item = element('li', { 'data-index': String(index) });
       const row = element('div', { class: 'tree-row' });
+      const facts = object ? [object.mesh ? object.mesh.split(/[\\/]/).pop() : 'box', `${object.updateRate}/s`] : ['not announced'];
       row.append(
         element('span', { class: 'tree-index' }, String(index)),
         element('span', { class: 'tree-name' }, object ? object.name : `#${index}`),
+        element('span', { class: 'tree-facts', title: object ? object.mesh : '' }, facts.join(' · ')),
+        element('span', { class: 'tree-attributes', title: 'attribute bytes' }, ''),
       );
       row.addEventListener('click', () => this.onSelect(index));
+      row.addEventListener('dblclick', () => this.onFocus(index));
       item.append(row, element('ul'));
       items.set(index, item);
     }
@@ -64,6 +69,15 @@ export class SidePanel {
       else this.tree.append(item);
     }
     this.markSelected();
+  }
+
+  // The attribute bytes in the tree, as of frame k.
+  updateTree(store, k) {
+    for (const cell of this.tree.querySelectorAll('.tree-attributes')) {
+      const index = Number(cell.closest('li').dataset.index);
+      const state = store.valuesAt(index, k);
+      cell.textContent = state ? state.attributes.join(' ') : '';
+    }
   }
 
   select(index) {

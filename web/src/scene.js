@@ -243,6 +243,34 @@ export class ViewScene {
     }
   }
 
+  // Turns the camera to an object, keeping its distance.
+  focus(index) {
+    const entry = this.nodes.get(index);
+    if (!entry) return;
+    const target = entry.node.getWorldPosition(new THREE.Vector3());
+    this.camera.position.add(target.clone().sub(this.controls.target));
+    this.controls.target.copy(target);
+  }
+
+  // The object drawn at a point of the viewport, or null.
+  pick(clientX, clientY) {
+    const bounds = this.renderer.domElement.getBoundingClientRect();
+    const pointer = new THREE.Vector2(
+      ((clientX - bounds.left) / bounds.width) * 2 - 1,
+      -((clientY - bounds.top) / bounds.height) * 2 + 1,
+    );
+    const caster = new THREE.Raycaster();
+    caster.setFromCamera(pointer, this.camera);
+    const shapes = [...this.nodes.values()].map((entry) => entry.shape);
+    for (const hit of caster.intersectObjects(shapes, true)) {
+      for (let part = hit.object; part; part = part.parent) {
+        const entry = [...this.nodes.values()].find((e) => e.shape === part);
+        if (entry) return entry.index;
+      }
+    }
+    return null;
+  }
+
   // Where an object is drawn, in world coordinates (the stream's axes).
   worldPositionOf(index) {
     const entry = this.nodes.get(index);

@@ -17,6 +17,7 @@ export class RunStore {
     this.missed = 0;
     this.ended = false;
     this.initText = null;
+    this.droppedFrames = 0; // oldest frames let go to bound memory; frame indices shift by it
   }
 
   // True when the init describes a different run from the one held.
@@ -54,6 +55,7 @@ export class RunStore {
   }
 
   dropOldest(count) {
+    this.droppedFrames += count;
     this.frames.splice(0, count);
     for (const track of this.samples.values()) {
       let cut = 0;

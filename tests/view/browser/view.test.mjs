@@ -76,6 +76,28 @@ describe('live view page', { timeout: 120000 }, () => {
     assert.ok(await page.$('#object-tree li.selected[data-index="1"]'));
   });
 
+  test('the settings change how values become poses', async () => {
+    const arm = () => page.evaluate(() => window.wenloxView.positionOf(1));
+    const set = (name, value) => page.selectOption(`#settings-form [name="${name}"]`, value);
+    await page.click('#settings > summary');
+    await set('frame', 'world');
+    await waitFor(page, () => Math.abs(window.wenloxView.positionOf(1)[0] - 1) < 1e-4);
+    assert.ok(Math.abs((await arm())[2] - 0.5) < 1e-4);
+    await set('frame', 'parent');
+    await waitFor(page, () => {
+      const s = window.wenloxView.state();
+      return Math.abs(window.wenloxView.positionOf(1)[0] - (s.shownTime / 1000 + 1)) < 1e-4;
+    });
+    assert.equal((await page.evaluate(() => window.wenloxView.settings())).frame, 'parent');
+    await page.click('#settings > summary');
+  });
+
+  test('the tree shows each object\'s mesh, rate and attribute bytes', async () => {
+    await waitFor(page, () => document.querySelector('#object-tree li[data-index="1"] .tree-attributes')?.textContent === '7 0 0');
+    assert.equal(await page.textContent('#object-tree li[data-index="1"] .tree-facts'), 'wedge.stl · 50/s');
+    assert.equal(await page.textContent('#object-tree li[data-index="0"] .tree-facts'), 'box · 50/s');
+  });
+
   test('pause holds the view while frames keep arriving; scrub shows an earlier moment', async () => {
     await page.click('#pause');
     const held = await state(page);
