@@ -6,6 +6,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <map>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "MeshCatalog.h"
 #include "RecordInbox.h"
 #include "ViewRouter.h"
+#include "records/Records.h"
 
 namespace view {
 
@@ -317,7 +319,8 @@ private:
     }
 
     void drain() {
-        for (const FeedEvent& event : core_.inbox.takeAll()) core_.hub.apply(event);
+        core_.inbox.takeAll(batch_);
+        batch_.replay([this](const FeedEvent& event) { core_.hub.apply(event); });
         core_.hub.endOfBatch();
         std::vector<std::shared_ptr<FeedSession>> live;
         for (auto& entry : core_.sessions)
@@ -343,6 +346,7 @@ private:
     asio::io_context io_;
     tcp::acceptor acceptor_;
     asio::steady_timer drainTimer_;
+    InboxBatch batch_;  // kept between drains for its storage
     uint16_t port_ = 0;
     std::thread thread_;
 };
@@ -356,6 +360,17 @@ std::string LiveView::url() const { return server_->url(); }
 void LiveView::connectionStarted(int connection) { server_->inbox().push(RunStarted{connection}); }
 
 void LiveView::record(const SimData& record) {
+    // The common case without the detour through a general event.
+    if (record.getType() == kCoordinateType) {
+        const auto& coordinate = static_cast<const CoordinateData&>(record);
+        CoordinateSample sample;
+        sample.time = coordinate.time;
+        sample.index = coordinate.objectIndex;
+        std::memcpy(sample.attributes, coordinate.attributes, sizeof sample.attributes);
+        std::memcpy(sample.values, coordinate.values, sizeof sample.values);
+        server_->inbox().push(sample);
+        return;
+    }
     FeedEvent event;
     if (eventFromRecord(record, &event)) server_->inbox().push(std::move(event));
 }

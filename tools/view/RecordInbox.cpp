@@ -2,25 +2,25 @@
 
 namespace view {
 
-void RecordInbox::push(FeedEvent event) {
-    const bool isSample = std::holds_alternative<CoordinateSample>(event);
+void RecordInbox::push(const CoordinateSample& sample) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (isSample) {
-        if (samples_ >= sampleLimit_) {
-            ++dropped_;
-            return;
-        }
-        ++samples_;
+    if (pending_.samples_.size() >= sampleLimit_) {
+        ++dropped_;
+        return;
     }
-    events_.push_back(std::move(event));
+    pending_.samples_.push_back(sample);
 }
 
-std::vector<FeedEvent> RecordInbox::takeAll() {
-    std::vector<FeedEvent> taken;
+void RecordInbox::push(FeedEvent event) {
+    if (auto* sample = std::get_if<CoordinateSample>(&event)) return push(*sample);
     std::lock_guard<std::mutex> lock(mutex_);
-    taken.swap(events_);
-    samples_ = 0;
-    return taken;
+    pending_.controls_.emplace_back(pending_.samples_.size(), std::move(event));
+}
+
+void RecordInbox::takeAll(InboxBatch& batch) {
+    batch.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::swap(batch, pending_);
 }
 
 uint64_t RecordInbox::droppedSamples() const {
