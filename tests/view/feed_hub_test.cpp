@@ -7,6 +7,7 @@
 #include "FeedHub.h"
 #include "Mailbox.h"
 #include "RecordBuilders.h"
+#include "RecordInbox.h"
 
 namespace {
 
@@ -207,5 +208,37 @@ INSTANTIATE_TEST_SUITE_P(
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return name;
     });
+
+}  // namespace
+
+namespace {
+
+// The receive thread's hand-over: order kept across the split into
+// coordinates and other events, coordinates beyond the bound dropped.
+TEST(RecordInboxOrder, ReplaysEventsAsTheyCameAndDropsOnlyCoordinatesBeyondTheBound) {
+    view::RecordInbox inbox(3);
+    inbox.push(view::RunStarted{1});
+    for (int32_t t : {10, 20}) inbox.push(eventOf(coordinateRecord(t, 0, 0)));
+    inbox.push(eventOf(objectRecord(4, "late")));
+    for (int32_t t : {30, 40, 50}) inbox.push(eventOf(coordinateRecord(t, 0, 0)));
+    inbox.push(view::RunEnded{});
+
+    view::InboxBatch batch;
+    inbox.takeAll(batch);
+    std::string order;
+    batch.replay([&](const view::FeedEvent& event) {
+        if (std::holds_alternative<view::RunStarted>(event)) order += "start ";
+        if (auto* sample = std::get_if<view::CoordinateSample>(&event))
+            order += std::to_string(sample->time) + " ";
+        if (std::holds_alternative<view::ObjectInfo>(event)) order += "object ";
+        if (std::holds_alternative<view::RunEnded>(event)) order += "end";
+    });
+    EXPECT_EQ(order, "start 10 20 object 30 end");
+    EXPECT_EQ(inbox.droppedSamples(), 2u);
+
+    inbox.push(eventOf(coordinateRecord(60, 0, 0)));  // the bound is per hand-over
+    inbox.takeAll(batch);
+    EXPECT_EQ(batch.size(), 1u);
+}
 
 }  // namespace
