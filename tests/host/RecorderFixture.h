@@ -40,22 +40,22 @@ struct RecorderBlock {
     std::vector<Source> inputs;
 };
 
-inline Block recorderBlock(const RecorderBlock& spec) {
+inline Block recorderBlock(const RecorderBlock& recorder) {
     Block block;
-    block.name = spec.name;
+    block.name = recorder.name;
     for (const ArrayValue& value :
-         {ArrayValue::number(spec.period), ArrayValue::number(spec.offset),
-          ArrayValue::string(spec.action), ArrayValue::number(spec.actionTime),
-          ArrayValue::number(spec.inputWidth), ArrayValue::number(spec.outputWidth)})
+         {ArrayValue::number(recorder.period), ArrayValue::number(recorder.offset),
+          ArrayValue::string(recorder.action), ArrayValue::number(recorder.actionTime),
+          ArrayValue::number(recorder.inputWidth), ArrayValue::number(recorder.outputWidth)})
         block.parameters.push_back(Parameter::of(value));
-    block.inputs = spec.inputs;
+    block.inputs = recorder.inputs;
     return block;
 }
 
-inline Model recorderModel(double stopTime, const std::vector<RecorderBlock>& specs) {
+inline Model recorderModel(double stopTime, const std::vector<RecorderBlock>& recorders) {
     Model model;
     model.stopTime = stopTime;
-    for (const RecorderBlock& spec : specs) model.blocks.push_back(recorderBlock(spec));
+    for (const RecorderBlock& recorder : recorders) model.blocks.push_back(recorderBlock(recorder));
     return model;
 }
 
