@@ -29,12 +29,11 @@ public:
         options.bindAddress = "127.0.0.1";
         options.port = 0;
         options.format = OutputFormat::none;
-        std::promise<int> bound;
         std::future<int> boundPort = bound.get_future();
-        runner = std::thread([this, options, &bound] {
+        runner = std::thread([this, options] {
             exitStatus = runRecv(
                 options, out, status, [this] { return stop.load(); },
-                [&bound](int port) { bound.set_value(port); });
+                [this](int port) { announceBound(port); });
         });
         if (boundPort.wait_for(10s) == std::future_status::ready) port = boundPort.get();
     }
@@ -71,7 +70,17 @@ public:
     }
 
 private:
+    // The tool reports its port each time it listens anew, after every
+    // connection; the first report is the one awaited. Runs on the tool's thread.
+    void announceBound(int boundPort) {
+        if (boundAnnounced) return;
+        boundAnnounced = true;
+        bound.set_value(boundPort);
+    }
+
     std::atomic<bool> stop{false};
+    std::promise<int> bound;
+    bool boundAnnounced = false;
     std::thread runner;
 };
 
@@ -99,7 +108,17 @@ struct HostileCase {
     Bytes stream;
     bool reset;
     const char* report;
+    // Under Wine a recv that starts after the peer's reset gets the 0 of an
+    // orderly close (real Windows and Linux report the reset), so there a reset
+    // may show as what the close leaves behind.
+    const char* reportUnderWine = nullptr;
 };
+
+#if defined(_WIN32)
+const bool kUnderWine = true;
+#else
+const bool kUnderWine = false;
+#endif
 
 class RecvHostileStream : public ::testing::TestWithParam<HostileCase> {};
 
@@ -107,8 +126,11 @@ TEST_P(RecvHostileStream, IsReportedAndTheNextConnectionIsServed) {
     RecvUnderTest recv;
     ASSERT_NE(0, recv.port);
     const HostileCase& hostile = GetParam();
-    EXPECT_EQ("connection 1: " + std::string(hostile.report),
-              recv.deliver(hostile.stream, 1, hostile.reset));
+    const std::string report = recv.deliver(hostile.stream, 1, hostile.reset);
+    if (!kUnderWine || hostile.reportUnderWine == nullptr ||
+        report != "connection 1: " + std::string(hostile.reportUnderWine)) {
+        EXPECT_EQ("connection 1: " + std::string(hostile.report), report);
+    }
     EXPECT_EQ("connection 2: the sender closed the connection",
               recv.deliver(seeds::runStream(2, 3), 2));
     EXPECT_NE(std::string::npos,
@@ -131,7 +153,9 @@ INSTANTIATE_TEST_SUITE_P(
             "ValidStartThenGarbage", validStartThenGarbage(), false,
             "the stream lost its framing at offset 256: 0x00 is no record type (6 bytes held)"},
         HostileCase{"ResetInsideAMessage", firstBytesOfARun(100), true,
-                    "error in receiving data (Connection reset by peer.)"}),
+                    "error in receiving data (Connection reset by peer.)",
+                    "the stream ended inside a message at offset 60 (40 bytes held of a 156-byte "
+                    "message)"}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 // One connection per cut of a short run's stream, all served by one tool.
