@@ -2,35 +2,54 @@
 // simulation streams to it over loopback and the page shows what arrives.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { launchBrowser, openPage, state, waitFor } from './harness.mjs';
 import { coordinateMessage, objectMessage, simulationMessage } from './wire.mjs';
 
-// Starts the receiver; resolves with its stream port and the view's URL.
-function startReceiver() {
+// Starts a tool; resolves once its status names what `wanted` asks for.
+function startTool(program, args, wanted, cwd = undefined) {
   const runner = (process.env.WENLOX_FIXTURE_RUNNER ?? '').split(' ').filter(Boolean);
-  const command = [...runner, process.env.WENLOX_RECV];
-  const child = spawn(command[0], [...command.slice(1), '--port', '0', '--format', 'none', '--view', '127.0.0.1:0'], {
-    stdio: ['ignore', 'ignore', 'pipe'],
-  });
+  const command = [...runner, program];
+  const child = spawn(command[0], [...command.slice(1), ...args], { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
   return new Promise((resolve, reject) => {
     let status = '';
-    const timer = setTimeout(() => reject(new Error(`wenlox-recv did not start within 30 s: ${status}`)), 30000);
-    child.stderr.on('data', (chunk) => {
+    const timer = setTimeout(() => reject(new Error(`${program} did not start within 30 s: ${status}`)), 30000);
+    const look = (chunk) => {
       status += chunk;
-      const port = /listening on 127\.0\.0\.1:(\d+)/.exec(status);
-      const url = /live view: (\S+)/.exec(status);
-      if (port && url) {
+      const found = wanted(status);
+      if (found) {
         clearTimeout(timer);
-        resolve({ child, port: Number(port[1]), url: url[1] });
+        resolve({ child, ...found });
       }
-    });
+    };
+    child.stdout.on('data', look);
+    child.stderr.on('data', look);
     child.on('exit', (code) => {
       clearTimeout(timer);
-      reject(new Error(`wenlox-recv exited with ${code}: ${status}`));
+      reject(new Error(`${program} exited with ${code}: ${status}`));
     });
   });
+}
+
+function startReceiver() {
+  return startTool(process.env.WENLOX_RECV, ['--port', '0', '--format', 'none', '--view', '127.0.0.1:0'], (status) => {
+    const port = /listening on 127\.0\.0\.1:(\d+)/.exec(status);
+    const url = /live view: (\S+)/.exec(status);
+    return port && url ? { port: Number(port[1]), url: url[1] } : null;
+  });
+}
+
+async function stopTool(tool) {
+  if (!tool || tool.child.exitCode !== null) return;
+  const exited = new Promise((resolve) => tool.child.once('exit', resolve));
+  tool.child.kill('SIGINT');
+  const killer = setTimeout(() => tool.child.kill('SIGKILL'), 5000);
+  await exited;
+  clearTimeout(killer);
 }
 
 // A small simulation: the base moves along X, the tool sits on it 0.5 up.
@@ -80,13 +99,7 @@ describe('wenlox-recv --view', { timeout: 90000, skip: !process.env.WENLOX_RECV 
   after(async () => {
     simulation?.stop();
     await browser?.close();
-    if (receiver && receiver.child.exitCode === null) {
-      const exited = new Promise((resolve) => receiver.child.once('exit', resolve));
-      receiver.child.kill('SIGINT');
-      const killer = setTimeout(() => receiver.child.kill('SIGKILL'), 5000);
-      await exited;
-      clearTimeout(killer);
-    }
+    await stopTool(receiver);
   });
 
   test('the page shows the run the receiver gets, live', async () => {
@@ -121,3 +134,57 @@ describe('wenlox-recv --view', { timeout: 90000, skip: !process.env.WENLOX_RECV 
     assert.ok((await page.evaluate(() => window.wenloxView.messages())).types.includes('reset'));
   });
 });
+
+// A recording of 10 s of simulated time: the base moves 1 m per second.
+function writeRecording(file) {
+  const parts = [
+    simulationMessage({ name: 'recorded run', objectCount: 1, duration: 10000 }),
+    objectMessage({ index: 0, name: 'base' }),
+  ];
+  for (let time = 0; time <= 10000; time += 50)
+    parts.push(coordinateMessage({ time, index: 0, values: [time / 1000, 0, 0, 0, 0, 0] }));
+  writeFileSync(file, Buffer.concat(parts));
+}
+
+const replayTools = [
+  ['wenlox-recv --input FILE --view', process.env.WENLOX_RECV, (file) => ['--input', file, '--format', 'none', '--view', '127.0.0.1:0']],
+  ['wenlox-play FILE --view', process.env.WENLOX_PLAY, (file) => [file, '--view', '127.0.0.1:0']],
+];
+
+for (const [label, program, argsFor] of replayTools) {
+  describe(label, { timeout: 90000, skip: !program }, () => {
+    test('plays a recording into the page at the pace it was simulated', async () => {
+      const folder = mkdtempSync(join(tmpdir(), 'wenlox-view-replay-'));
+      const file = join(folder, 'run.rec');
+      writeRecording(file);
+      let tool;
+      const browser = await launchBrowser();
+      try {
+        // Named relative to its folder: a Unix absolute path would read as
+        // a Windows-style option to the Windows build under Wine.
+        tool = await startTool(
+          program,
+          argsFor('run.rec'),
+          (status) => {
+            const url = /live view: (\S+)/.exec(status);
+            return url ? { url: url[1] } : null;
+          },
+          folder,
+        );
+        const { page, errors } = await openPage(browser.context, tool.url);
+        await waitFor(page, () => window.wenloxView?.state().frames > 5, undefined, 20000);
+        const early = await state(page);
+        assert.equal(await page.textContent('#feed-mode'), 'replay');
+        assert.equal(early.simulation.name, 'recorded run');
+        // Paced: the 201 frames of 10 s do not arrive at once.
+        assert.ok(early.frames < 201, `${early.frames} frames at once`);
+        await waitFor(page, (seen) => window.wenloxView.state().frames > seen, early.frames);
+        assert.deepEqual(errors, []);
+      } finally {
+        await browser.close();
+        await stopTool(tool);
+        rmSync(folder, { recursive: true, force: true });
+      }
+    });
+  });
+}
