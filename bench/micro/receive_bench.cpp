@@ -88,6 +88,40 @@ void BM_ReceiveData(benchmark::State& state) {
     state.SetBytesProcessed(handedOut * bench::kCoordinateLength);
 }
 
+// The floor under it: the same preloaded batches taken in by plain recv()
+// calls, with the same pauses around each preload.
+void BM_RecvFloor(benchmark::State& state) {
+    const int perRead = static_cast<int>(state.range(0));
+    std::vector<unsigned char> batch = bench::coordinateStream(perRead);
+    LoopbackSocket listener = LoopbackSocket::listenOnAnyPort();
+    LoopbackSocket client = LoopbackSocket::connectTo(listener.localPort());
+    client.setNoDelay(true);
+    LoopbackSocket server = listener.acceptClient(2000);
+    server.setReceiveTimeout(2000);
+    std::vector<unsigned char> buffer(65535);
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!client.sendAll(batch.data(), batch.size()) || !server.waitReadable(2000)) {
+            state.SkipWithError("preloading the stream failed");
+            return;
+        }
+        while (client.unsentBytes() != 0) std::this_thread::yield();
+        state.ResumeTiming();
+        for (size_t got = 0; got < batch.size();) {
+            long count = server.receiveSome(buffer.data(), buffer.size());
+            if (count <= 0) {
+                state.SkipWithError("the preloaded bytes did not come out");
+                return;
+            }
+            got += static_cast<size_t>(count);
+        }
+        bytes += static_cast<int64_t>(batch.size());
+    }
+    state.SetItemsProcessed(bytes / bench::kCoordinateLength);
+    state.SetBytesProcessed(bytes);
+}
+
 }  // namespace
 
 // Preloading costs far more than the timed part; fixed counts keep small
@@ -95,3 +129,6 @@ void BM_ReceiveData(benchmark::State& state) {
 BENCHMARK(BM_ReceiveData)->Arg(1)->Iterations(20000);
 BENCHMARK(BM_ReceiveData)->Arg(16)->Iterations(20000);
 BENCHMARK(BM_ReceiveData)->Arg(1638)->Iterations(2000);
+BENCHMARK(BM_RecvFloor)->Arg(1)->Iterations(20000);
+BENCHMARK(BM_RecvFloor)->Arg(16)->Iterations(20000);
+BENCHMARK(BM_RecvFloor)->Arg(1638)->Iterations(2000);
