@@ -13,6 +13,9 @@ namespace {
 
 const double kReceiverOverBlockTarget = 5.0;
 const double kKeepsUpTarget = 0.9;
+// A receiver that keeps up leaves a few segments in flight; one that falls
+// behind lets the sender's queue fill to the socket's limit of a few MiB.
+const long kSteadyBacklog = 1024 * 1024;
 const std::chrono::milliseconds kSendLimit(30000);
 const char* const kToolFormats[] = {"none", "jsonl"};
 
@@ -86,14 +89,15 @@ void reportToolKeepsUp(Table& table, const Options& options, Findings& findings,
     }
     const double toolRate = median(toolRates), floorRate = median(floorRates);
     const double ratio = toolRate / floorRate;
-    table.add(
-        {"b. receiver", "40-byte send() loop, TCP_NODELAY off, into wenlox-recv --format " + format,
-         problem.empty() ? ratePerSecond(toolRate) + ", backlog <= " + kilobytes(backlog)
-                         : "failed: " + problem,
-         ratePerSecond(floorRate) + " (into recv() loop)", fixed(ratio, 2),
-         format == "none"
-             ? verdict("keeps up: >= 0.90 of floor", problem.empty() && ratio >= kKeepsUpTarget)
-             : ""});
+    table.add({"b. receiver",
+               "40-byte send() loop, TCP_NODELAY off, into wenlox-recv --format " + format,
+               problem.empty() ? ratePerSecond(toolRate) + ", backlog <= " + kilobytes(backlog)
+                               : "failed: " + problem,
+               ratePerSecond(floorRate) + " (into recv() loop)", fixed(ratio, 2),
+               format == "none"
+                   ? verdict("keeps up: >= 0.90 of floor, backlog < 1 MiB",
+                             problem.empty() && ratio >= kKeepsUpTarget && backlog < kSteadyBacklog)
+                   : ""});
 }
 
 }  // namespace

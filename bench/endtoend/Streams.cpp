@@ -73,6 +73,8 @@ namespace {
 // Samples the sender's backlog every so many sends: often enough to see it
 // grow, rarely enough to cost nothing beside the sends.
 const int64_t kBacklogSampleEvery = 4096;
+// A send that waits this long has a receiver that stopped reading.
+const int kStalledSendMs = 10000;
 
 template <class SendOne>
 SendLoopResult sendLoop(LoopbackSocket& connection, int64_t sends, std::chrono::milliseconds limit,
@@ -111,6 +113,7 @@ SendLoopResult sendRecordByRecord(int port, int64_t count, bool noDelay,
                                   std::chrono::milliseconds limit) {
     LoopbackSocket connection = LoopbackSocket::connectTo(port);
     connection.setNoDelay(noDelay);
+    connection.setSendTimeout(kStalledSendMs);
     // A few thousand distinct records, sent in turn, so that the bytes differ
     // from send to send as the block's do.
     const int distinct = 4096;
@@ -124,6 +127,7 @@ SendLoopResult sendRecordByRecord(int port, int64_t count, bool noDelay,
 
 SendLoopResult sendInLargeChunks(int port, int64_t records, std::chrono::milliseconds limit) {
     LoopbackSocket connection = LoopbackSocket::connectTo(port);
+    connection.setSendTimeout(kStalledSendMs);
     const int perChunk = 65536 / kCoordinateLength;
     std::vector<unsigned char> chunk = coordinateStream(perChunk);
     const int64_t chunks = (records + perChunk - 1) / perChunk;

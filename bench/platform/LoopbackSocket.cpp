@@ -126,6 +126,12 @@ void LoopbackSocket::setReceiveTimeout(int timeoutMs) {
         fail("setsockopt(SO_RCVTIMEO)");
 }
 
+void LoopbackSocket::setSendTimeout(int timeoutMs) {
+    timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    if (::setsockopt(descriptor_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)
+        fail("setsockopt(SO_SNDTIMEO)");
+}
+
 bool LoopbackSocket::waitReadable(int timeoutMs) const {
     return waitFor(descriptor_, POLLIN, timeoutMs);
 }

@@ -42,6 +42,9 @@ public:
     long receiveSome(void* bytes, std::size_t capacity);
     // Bounds every later blocking recv, so that a lost peer cannot hang a run.
     void setReceiveTimeout(int timeoutMs);
+    // Bounds every later blocking send, so that a receiver that stops reading
+    // cannot hang a run: the send then fails.
+    void setSendTimeout(int timeoutMs);
     bool waitReadable(int timeoutMs) const;
     // Bytes handed to the kernel that the peer's kernel has not yet taken:
     // the backlog of a sender whose receiver falls behind.
