@@ -14,7 +14,7 @@
 struct PlayOptions {
     std::string path;
     std::string host = "127.0.0.1";
-    int port = 5005;
+    int port = 5050;  // wenlox-recv's default
     // Empty: everything at once. Otherwise the records are paced by their time stamps,
     // FACTOR times as fast as they were simulated.
     std::optional<double> realtimeFactor;

@@ -12,7 +12,8 @@
 #include "tools/view/ViewCommand.h"
 #endif
 
-const int kDefaultPort = 5005;
+// The port the example models send to.
+const int kDefaultPort = 5050;
 
 enum class OutputFormat { text, jsonl, csv, none };
 
