@@ -34,6 +34,11 @@ std::optional<int64_t> heapBytesInUse() {
 }
 
 std::optional<int64_t> openDescriptors() {
+#if defined(_WIN32)
+    // Wine maps /proc/self/fd to the table of its own Linux process, which its
+    // cache of server descriptors grows and shrinks on its own.
+    return std::nullopt;
+#endif
     std::error_code error;
     std::filesystem::directory_iterator entries("/proc/self/fd", error);
     if (error) return std::nullopt;
