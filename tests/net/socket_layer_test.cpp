@@ -154,6 +154,22 @@ TEST(AcceptedSocket, TakesTheListenersNonBlockingMode) {
     EXPECT_EQ(10035, codeOf(winsock::recv(server.get(), &byte, 1, 0)));
 }
 
+TEST(Rebinding, APortWhoseServerClosedFirstCanBeBoundAgain) {
+    WinsockSession session;
+    int port;
+    {
+        Pair pair;
+        port = portOf(pair.listener.get());
+        // The server closing first leaves its end in TIME_WAIT, as a receiver that drops a
+        // broken stream does.
+        pair.server.close();
+        pair.client.close();
+    }
+    RawSocket again = boundSocket(port);
+    EXPECT_NE(INVALID_SOCKET, again.get()) << "port " << port;
+    EXPECT_EQ(0, codeOf(winsock::listen(again.get(), 1)));
+}
+
 TEST(Reset, KeepsFailingOnEveryLaterCall) {
     WinsockSession session;
     Pair pair;

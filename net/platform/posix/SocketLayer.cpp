@@ -208,6 +208,10 @@ int bind(SOCKET s, const sockaddr* address, int length) {
     SocketState state;
     if (!findSocket(s, &state)) return failWith(WSAENOTSOCK);
     if (length < 0) return failWith(WSAEFAULT);
+    // Winsock binds a port whose earlier connections still linger in TIME_WAIT; Linux
+    // needs SO_REUSEADDR for that, and still refuses a second listener on the port.
+    int reuse = 1;
+    ::setsockopt(state.fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     if (::bind(state.fd, address, static_cast<socklen_t>(length)) < 0) {
         return failWith(codeForErrno(errno));
     }
