@@ -5,6 +5,7 @@
 
 #include "Streams.h"
 #include "bench/platform/ChildProcess.h"
+#include "bench/platform/CpuPlacement.h"
 
 namespace bench {
 
@@ -58,7 +59,8 @@ BlockRun runBlocksThroughEngine(const std::string& toolDirectory, const std::str
         writeModel(workDirectory + "/model-" + std::to_string(blocks) + ".json", blocks,
                    hitsPerBlock, receiver.port());
     const std::string errors = workDirectory + "/wenlox-sim.err";
-    ChildProcess simulation({toolDirectory + "/wenlox-sim", model}, "/dev/null", errors);
+    ChildProcess simulation({toolDirectory + "/wenlox-sim", model}, "/dev/null", errors,
+                            placement().senderCpu);
     ChildOutcome outcome = simulation.wait(static_cast<int>(kRunLimit.count()));
     if (!outcome.finished || outcome.exitCode != 0) {
         // The receiver may still wait for a client that never came.

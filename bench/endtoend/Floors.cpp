@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "bench/platform/ChildProcess.h"
+#include "bench/platform/CpuPlacement.h"
 
 namespace bench {
 
@@ -27,7 +28,7 @@ SendFloor measureSendFloorInChild(const std::string& workDirectory, int64_t coun
     const std::string report = workDirectory + "/floor-sender.out";
     ChildProcess sender({executablePath(), "--floor-sender", std::to_string(receiver.port()),
                          "--count", std::to_string(count), "--no-delay", noDelay ? "1" : "0"},
-                        report, workDirectory + "/floor-sender.err");
+                        report, workDirectory + "/floor-sender.err", placement().senderCpu);
     ChildOutcome outcome = sender.wait(static_cast<int>(kRunLimit.count()));
     if (!outcome.finished || outcome.exitCode != 0) LoopbackSocket::connectTo(receiver.port());
     StreamTiming timing = receiver.finish();

@@ -10,7 +10,7 @@ namespace bench {
 
 struct Options {
     double scale = 1.0;         // multiplies every record count; below 1 for a quick look
-    int rounds = 3;             // repeats of each throughput figure; the table shows medians
+    int rounds = 5;             // repeats of each throughput figure; the table shows medians
     std::string toolDirectory;  // where wenlox-sim, wenlox-recv and the modules lie
     std::string workDirectory;  // models and the tools' error output of this run
 };

@@ -28,25 +28,37 @@ std::string noDelayText(bool noDelay) {
 
 void reportBlocks(Table& table, const Options& options, Findings& findings, int blocks) {
     const int64_t hitsPerBlock = std::max<int64_t>(10, scaled(kRecordsPerRun, options) / blocks);
-    std::vector<double> blockRates, floorRates, sendCosts;
+    std::vector<double> blockRates, floorRates, sendCosts, ratios;
     std::string problem;
-    // Block and floor take turns, so that a noisy neighbour hurts both alike.
+    // Block and floor run back to back, in turns of order, and each round
+    // gives its own ratio: neighbours come and go within seconds, so a ratio
+    // of two runs made together is steadier than a ratio of medians.
     for (int round = 0; round < options.rounds; ++round) {
-        BlockRun run = runBlocksThroughEngine(options.toolDirectory, options.workDirectory, blocks,
-                                              hitsPerBlock);
+        BlockRun run;
+        SendFloor floor;
+        const int64_t records = blocks * hitsPerBlock;
+        if (round % 2 == 0) {
+            run = runBlocksThroughEngine(options.toolDirectory, options.workDirectory, blocks,
+                                         hitsPerBlock);
+            floor = measureSendFloorInChild(options.workDirectory, records, kBlockNoDelay);
+        } else {
+            floor = measureSendFloorInChild(options.workDirectory, records, kBlockNoDelay);
+            run = runBlocksThroughEngine(options.toolDirectory, options.workDirectory, blocks,
+                                         hitsPerBlock);
+        }
         if (!run.ok && problem.empty()) problem = run.problem;
-        blockRates.push_back(run.recordsPerSecond);
-        findings.simulatorPeakKb = std::max(findings.simulatorPeakKb, run.peakResidentKb);
-        SendFloor floor =
-            measureSendFloorInChild(options.workDirectory, blocks * hitsPerBlock, kBlockNoDelay);
         if (!floor.ok && problem.empty()) problem = "the floor's stream was incomplete";
+        findings.simulatorPeakKb = std::max(findings.simulatorPeakKb, run.peakResidentKb);
+        blockRates.push_back(run.recordsPerSecond);
         floorRates.push_back(floor.recordsPerSecond);
         sendCosts.push_back(floor.nanosecondsPerSend);
+        if (floor.recordsPerSecond > 0.0)
+            ratios.push_back(run.recordsPerSecond / floor.recordsPerSecond);
     }
     const double blockRate = median(blockRates);
     const double floorRate = median(floorRates);
     findings.blockRecordsPerSecond = std::max(findings.blockRecordsPerSecond, blockRate);
-    const double ratio = floorRate > 0.0 ? blockRate / floorRate : 0.0;
+    const double ratio = median(ratios);
     table.add({"a. sender",
                "block via wenlox-sim, " + std::to_string(blocks) + " x " +
                    std::to_string(hitsPerBlock) + " hits, " + noDelayText(kBlockNoDelay),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bench/platform/CpuPlacement.h"
 #include "records/Records.h"
 
 namespace bench {
@@ -32,6 +33,7 @@ StreamTiming LargeReadReceiver::finish() {
 }
 
 void LargeReadReceiver::drain() {
+    PinnedThread pinned(placement().receiverCpu);
     const Clock::time_point deadline = Clock::now() + limit_;
     LoopbackSocket connection = listener_.acceptClient(static_cast<int>(limit_.count()));
     if (!connection.valid()) return;
@@ -111,6 +113,7 @@ SendLoopResult sendLoop(LoopbackSocket& connection, int64_t sends, std::chrono::
 
 SendLoopResult sendRecordByRecord(int port, int64_t count, bool noDelay,
                                   std::chrono::milliseconds limit) {
+    PinnedThread pinned(placement().senderCpu);
     LoopbackSocket connection = LoopbackSocket::connectTo(port);
     connection.setNoDelay(noDelay);
     connection.setSendTimeout(kStalledSendMs);
@@ -126,6 +129,7 @@ SendLoopResult sendRecordByRecord(int port, int64_t count, bool noDelay,
 }
 
 SendLoopResult sendInLargeChunks(int port, int64_t records, std::chrono::milliseconds limit) {
+    PinnedThread pinned(placement().senderCpu);
     LoopbackSocket connection = LoopbackSocket::connectTo(port);
     connection.setSendTimeout(kStalledSendMs);
     const int perChunk = 65536 / kCoordinateLength;

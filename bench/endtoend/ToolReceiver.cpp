@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "bench/platform/ChildProcess.h"
+#include "bench/platform/CpuPlacement.h"
 
 namespace bench {
 
@@ -42,7 +43,7 @@ ToolDrain drainWithRecvTool(const std::string& toolDirectory, const std::string&
     const std::string statusPath =
         workDirectory + "/wenlox-recv-" + format + "-" + std::to_string(++runs) + ".err";
     ChildProcess tool({toolDirectory + "/wenlox-recv", "--once", "--port", "0", "--format", format},
-                      "/dev/null", statusPath);
+                      "/dev/null", statusPath, placement().receiverCpu);
     const int port = waitForListeningPort(statusPath, tool);
     if (port == 0) {
         drain.problem = "wenlox-recv did not listen (see " + statusPath + ")";

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "Streams.h"
+#include "bench/platform/CpuPlacement.h"
 #include "net/SimProtocol.h"
 
 namespace bench {
@@ -13,6 +14,7 @@ const int kWaitSliceMs = 20;
 }  // namespace
 
 TransportDrain drainLargeChunksWithReceiveData(int64_t records) {
+    PinnedThread pinned(placement().receiverCpu);
     SimProtocol receiver(65535);
     receiver.listenForClient(SOCK_STREAM, htonl(INADDR_LOOPBACK), 0, 1);
     SendLoopResult sent;

@@ -7,16 +7,43 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Floors.h"
 #include "Sections.h"
 #include "bench/platform/ChildProcess.h"
+#include "bench/platform/CpuPlacement.h"
 #include "bench/platform/QuietStdout.h"
 #include "net/NetworkException.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// "R,S" pins receivers to CPU R and senders to CPU S; "none" leaves both to
+// the scheduler; empty picks the last two CPUs this process may use.
+bool choosePlacement(const std::string& text, bench::Placement& placement) {
+    if (text == "none") return true;
+    if (text.empty()) {
+        std::vector<int> cpus = bench::allowedCpus();
+        if (cpus.size() >= 2) placement = {cpus[cpus.size() - 1], cpus[cpus.size() - 2]};
+        return true;
+    }
+    const std::string::size_type comma = text.find(',');
+    if (comma == std::string::npos) return false;
+    try {
+        placement = {std::stoi(text.substr(0, comma)), std::stoi(text.substr(comma + 1))};
+    } catch (const std::exception&) {
+        return false;
+    }
+    return placement.receiverCpu >= 0 && placement.senderCpu >= 0;
+}
+
+std::string placementText(const bench::Placement& placement) {
+    if (placement.receiverCpu < 0) return "receivers and senders placed by the scheduler";
+    return "receivers on CPU " + std::to_string(placement.receiverCpu) + ", senders on CPU " +
+           std::to_string(placement.senderCpu);
+}
 
 bool selected(const std::string& sections, char section) {
     return sections.find(section) != std::string::npos;
@@ -52,11 +79,15 @@ int main(int argc, char** argv) {
     CLI::App app("Measures wenlox against the loopback floors of this machine");
     app.add_option("--scale", options.scale, "multiplies every record count (default 1)")
         ->check(CLI::Range(0.001, 100.0));
-    app.add_option("--rounds", options.rounds, "repeats of each throughput figure (default 3)")
+    app.add_option("--rounds", options.rounds, "repeats of each throughput figure (default 5)")
         ->check(CLI::Range(1, 20));
     app.add_option("--only", sections,
                    "sections to run: a sender, b receiver, c latency, d memory (of a and b), "
                    "e engine (default abcde)");
+    std::string cpus;
+    app.add_option("--cpus", cpus,
+                   "R,S: receivers on CPU R, senders on CPU S (default: the last two CPUs); "
+                   "none: wherever the scheduler puts them");
     app.add_option(
         "--tools", options.toolDirectory,
         "folder of wenlox-sim, wenlox-recv and the modules (default: beside this program)");
@@ -69,6 +100,13 @@ int main(int argc, char** argv) {
     app.add_option("--no-delay", floorNoDelay)->group("");
     CLI11_PARSE(app, argc, argv);
     if (floorPort != 0) return bench::runFloorSender(floorPort, floorCount, floorNoDelay != 0);
+    bench::Placement placement;
+    if (!choosePlacement(cpus, placement)) {
+        std::cerr << "wenlox-bench: --cpus: " << cpus
+                  << " is neither R,S (two CPU numbers) nor none\n";
+        return 2;
+    }
+    bench::setPlacement(placement);
 
     const fs::path work =
         fs::temp_directory_path() / ("wenlox-bench-" + std::to_string(std::random_device()()));
@@ -80,7 +118,8 @@ int main(int argc, char** argv) {
     // The tools' error output explains a failed row; it stays for reading.
     std::error_code ignored;
     if (!table.anyFailed()) fs::remove_all(work, ignored);
-    std::cout << "machine: " << std::thread::hardware_concurrency() << " cores\n\n";
+    std::cout << "machine: " << std::thread::hardware_concurrency() << " cores; "
+              << placementText(placement) << "\n\n";
     table.print(std::cout);
     return table.anyFailed() ? 1 : 0;
 }

@@ -1,5 +1,7 @@
 #include "ChildProcess.h"
 
+#include "CpuPlacement.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -36,7 +38,7 @@ ChildOutcome outcomeOf(int status, const rusage& usage, bool finished) {
 }  // namespace
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::string& stdoutPath,
-                           const std::string& stderrPath) {
+                           const std::string& stderrPath, int cpu) {
     std::vector<char*> arguments;
     for (const std::string& argument : argv)
         arguments.push_back(const_cast<char*>(argument.c_str()));
@@ -46,6 +48,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::stri
     if (processId_ == 0) {
         redirect(stdoutPath, STDOUT_FILENO);
         redirect(stderrPath, STDERR_FILENO);
+        pinProcessTo(cpu);
         ::execv(arguments[0], arguments.data());
         _exit(127);
     }

@@ -17,9 +17,10 @@ struct ChildOutcome {
 class ChildProcess {
 public:
     // Starts argv[0] with the given arguments; its standard output goes to
-    // stdoutPath and its standard error to stderrPath (both truncated).
+    // stdoutPath and its standard error to stderrPath (both truncated). With a
+    // cpu of 0 or more it runs on that CPU only.
     ChildProcess(const std::vector<std::string>& argv, const std::string& stdoutPath,
-                 const std::string& stderrPath);
+                 const std::string& stderrPath, int cpu = -1);
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     // A child still running is killed and reaped.
