@@ -17,11 +17,19 @@ using namespace std::chrono_literals;
 
 const double kFastestPeriod = 1.0 / 255.0;
 
-// 10 s of simulated time: 256 x 2551 coordinate records, about 26 MB.
+// Simulated seconds. Under Wine a send costs about 90 us instead of 4: the
+// Windows build streams one second.
+#if defined(_WIN32)
+const int kSeconds = 1;
+#else
+const int kSeconds = 10;
+#endif
+
+// Natively 10 s of simulated time: 256 x 2551 coordinate records, about 26 MB.
 TEST(Load, TwoHundredFiftySixBlocksDeliverEveryRecordInOrder) {
     const int blocks = 256;
-    const double stopTime = 10;
-    const int64_t hits = 2551;
+    const double stopTime = kSeconds;
+    const int64_t hits = 255 * kSeconds + 1;
     StreamCheck check(blocks);
     ViewerStandIn viewer({}, std::ref(check));
     ASSERT_NE(0, viewer.port());

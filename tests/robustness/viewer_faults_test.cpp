@@ -20,6 +20,19 @@ const char kSendError[] = "error in sending data (";
 // The fastest rate a block accepts: 255 samples per second.
 const double kFastestPeriod = 1.0 / 255.0;
 
+// Simulated seconds of the runs against a leaving and a stalling viewer. Under
+// Wine a send costs about 90 us instead of 4, so the Windows build runs shorter
+// streams: still well beyond what Wine's socket buffers hold (about 3 MB).
+#if defined(_WIN32)
+const int kLeavingViewerSeconds = 2;
+const int kStallingViewerSeconds = 25;
+#else
+const int kLeavingViewerSeconds = 100;
+const int kStallingViewerSeconds = 80;
+#endif
+
+int64_t hitsWithin(int seconds) { return 255 * static_cast<int64_t>(seconds) + 1; }
+
 // Every block had all its hits, up to the stop time.
 void expectRanToStopTime(const BlockRunOutcome& outcome, double stopTime, int64_t hitsPerBlock) {
     ASSERT_TRUE(outcome.result.ok) << outcome.result.error;
@@ -38,12 +51,12 @@ struct LeavingViewer {
 
 class ViewerLeaves : public ::testing::TestWithParam<LeavingViewer> {};
 
-// The viewer leaves after the start records and one hit. The run sends far more
-// than the socket buffers of both ends can hold (16 MB), so sends must fail.
+// The viewer leaves after the start records and one hit, with most of the run
+// still to come, so later sends must fail.
 TEST_P(ViewerLeaves, LaterSendsAreReportedAndTheRunReachesItsStopTime) {
     const int blocks = 16;
-    const double stopTime = 100;
-    const int64_t hits = 25501;
+    const double stopTime = kLeavingViewerSeconds;
+    const int64_t hits = hitsWithin(kLeavingViewerSeconds);
     const int64_t leavesAfter = 1 + blocks + blocks;
     StreamCheck check(blocks);
     ViewerStandIn viewer({GetParam().fault, leavesAfter, 0}, std::ref(check));
@@ -72,13 +85,13 @@ INSTANTIATE_TEST_SUITE_P(Faults, ViewerLeaves,
                              return std::string(info.param.name);
                          });
 
-// The viewer stops reading for a while with 13 MB still to come, more than
-// both socket buffers hold: the blocks wait in their sends, and once it reads
-// again every record arrives, in order.
+// The viewer stops reading for a while with far more still to come than both
+// socket buffers hold (13 MB; 4 MB under Wine): the blocks wait in their
+// sends, and once it reads again every record arrives, in order.
 TEST(ViewerStalls, TheSenderWaitsAndEveryRecordArrivesInOrder) {
     const int blocks = 16;
-    const double stopTime = 80;
-    const int64_t hits = 20401;
+    const double stopTime = kStallingViewerSeconds;
+    const int64_t hits = hitsWithin(kStallingViewerSeconds);
     const int stallMs = 500;
     StreamCheck check(blocks);
     ViewerStandIn viewer({Fault::stalls, 1000, stallMs}, std::ref(check));
