@@ -6,7 +6,6 @@
 
 #include "Streams.h"
 #include "bench/platform/ChildProcess.h"
-#include "bench/platform/CpuPlacement.h"
 #include "net/SimProtocol.h"
 
 namespace bench {
@@ -35,7 +34,6 @@ Clock::time_point deadlineFor(const LatencyPattern& pattern) {
 // just before the call, on the pattern's ticks.
 void pace(const LatencyPattern& pattern, Stamps& stamps,
           const std::function<bool(int, int)>& sendOne) {
-    PinnedThread pinned(placement().senderCpu);
     tightenTimerSlack();
     int sequence = 0;
     Clock::time_point next = Clock::now() + pattern.tick;
@@ -101,7 +99,6 @@ void sendPlain(int port, const LatencyPattern& pattern, bool noDelay, Stamps& st
 LatencyResult measureLatency(const LatencyPattern& pattern, bool noDelay) {
     const int total = totalOf(pattern);
     Stamps stamps(total);
-    PinnedThread pinned(placement().receiverCpu);
     SimProtocol receiver(65535);
     receiver.listenForClient(SOCK_STREAM, htonl(INADDR_LOOPBACK), 0, 1);
     std::thread sender(sendWithTransport, receiver.localPort(), std::cref(pattern), noDelay,
@@ -131,7 +128,6 @@ LatencyResult measureLatency(const LatencyPattern& pattern, bool noDelay) {
 LatencyResult measureLatencyFloor(const LatencyPattern& pattern, bool noDelay) {
     const int total = totalOf(pattern);
     Stamps stamps(total);
-    PinnedThread pinned(placement().receiverCpu);
     LoopbackSocket listener = LoopbackSocket::listenOnAnyPort();
     std::thread sender(sendPlain, listener.localPort(), std::cref(pattern), noDelay,
                        std::ref(stamps));

@@ -1,5 +1,8 @@
 // Latency from the send of a record to its hand-out at the receiver, both ends
-// on loopback in this process, the receiver woken by the data.
+// on loopback in this process, the receiver woken by the data. Unlike the
+// throughput runs, both ends go where the scheduler puts them: a thread pinned
+// to a CPU cannot leave it when a neighbour keeps it busy, and its tail would
+// measure the neighbour.
 #ifndef WENLOX_BENCH_ENDTOEND_LATENCY_H
 #define WENLOX_BENCH_ENDTOEND_LATENCY_H
 
