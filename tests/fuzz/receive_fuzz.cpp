@@ -28,13 +28,6 @@ namespace {
 
 const int32_t kBufferSizes[4] = {156, 157, 4096, 65535};
 
-// Under Wine a recv that starts after the peer's reset returns the 0 of an
-// orderly close; Linux and Windows report the reset.
-#if defined(_WIN32)
-const bool kResetMayLookLikeClose = true;
-#else
-const bool kResetMayLookLikeClose = false;
-#endif
 const int kWaitMs = 2000;
 
 // Wine hands a recv that starts after a peer's reset the 0 of an orderly close
