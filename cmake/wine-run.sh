@@ -6,19 +6,30 @@
 #   wine-run.sh --prepare               create the prefix, start a wineserver
 #   wine-run.sh --stop                  stop that wineserver
 # The prefix is $WENLOX_WINEPREFIX, else wine-prefix in the build folder that
-# holds the current directory.
+# holds the program (or, for --prepare and --stop, the current directory).
 set -euo pipefail
 
+# The nearest folder at or above $1 with a CMakeCache.txt.
 find_build_dir() {
-    local dir="$PWD"
+    local dir
+    dir="$(cd "$1" && pwd)"
     while [ "$dir" != / ]; do
-        [ -f "$dir/CMakeCache.txt" ] && { printf '%s\n' "$dir"; return; }
+        [ -f "$dir/CMakeCache.txt" ] && { printf '%s\n' "$dir"; return 0; }
         dir="$(dirname "$dir")"
     done
-    printf '%s\n' "$PWD"
+    return 1
 }
 
-export WINEPREFIX="${WENLOX_WINEPREFIX:-$(find_build_dir)/wine-prefix}"
+if [ -z "${WENLOX_WINEPREFIX:-}" ]; then
+    start="$PWD"
+    [ -f "${1:-}" ] && start="$(dirname "$1")"
+    build_dir="$(find_build_dir "$start")" || {
+        echo "wine-run.sh: no build folder at or above $start; set WENLOX_WINEPREFIX" >&2
+        exit 2
+    }
+    WENLOX_WINEPREFIX="$build_dir/wine-prefix"
+fi
+export WINEPREFIX="$WENLOX_WINEPREFIX"
 export WINEDEBUG=-all
 export WINEARCH=win32
 # No Mono or Gecko installer prompts, no window.
