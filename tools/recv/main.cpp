@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "RecvCommand.h"
-#include "platform/StandardOutput.h"
+#include "engine/StandardOutput.h"
 
 namespace {
 

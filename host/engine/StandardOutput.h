@@ -3,8 +3,8 @@
 //
 // The transport prints its lines ("Bind done", "error in accept client (10035)", ...) with
 // printf on standard output; in a jsonl or csv stream they would corrupt the format.
-#ifndef WENLOX_TOOLS_RECV_PLATFORM_STANDARDOUTPUT_H
-#define WENLOX_TOOLS_RECV_PLATFORM_STANDARDOUTPUT_H
+#ifndef WENLOX_HOST_ENGINE_STANDARDOUTPUT_H
+#define WENLOX_HOST_ENGINE_STANDARDOUTPUT_H
 
 #include <memory>
 #include <ostream>
