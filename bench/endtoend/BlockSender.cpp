@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Streams.h"
-#include "bench/platform/ChildProcess.h"
-#include "bench/platform/CpuPlacement.h"
+#include "host/src/platform/bench/ChildProcess.h"
+#include "host/src/platform/bench/CpuPlacement.h"
 
 namespace bench {
 

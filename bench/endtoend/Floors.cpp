@@ -3,8 +3,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "bench/platform/ChildProcess.h"
-#include "bench/platform/CpuPlacement.h"
+#include "host/src/platform/bench/ChildProcess.h"
+#include "host/src/platform/bench/CpuPlacement.h"
 
 namespace bench {
 

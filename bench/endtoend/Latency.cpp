@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "Streams.h"
-#include "bench/platform/ChildProcess.h"
+#include "host/src/platform/bench/ChildProcess.h"
 #include "net/SimProtocol.h"
 
 namespace bench {

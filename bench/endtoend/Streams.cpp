@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "bench/platform/CpuPlacement.h"
+#include "host/src/platform/bench/CpuPlacement.h"
 #include "records/Records.h"
 
 namespace bench {

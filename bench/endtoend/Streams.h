@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "bench/platform/LoopbackSocket.h"
+#include "host/src/platform/bench/LoopbackSocket.h"
 
 namespace bench {
 

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <thread>
 
-#include "bench/platform/ChildProcess.h"
-#include "bench/platform/CpuPlacement.h"
+#include "host/src/platform/bench/ChildProcess.h"
+#include "host/src/platform/bench/CpuPlacement.h"
 
 namespace bench {
 

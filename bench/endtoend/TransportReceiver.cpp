@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "Streams.h"
-#include "bench/platform/CpuPlacement.h"
+#include "host/src/platform/bench/CpuPlacement.h"
 #include "net/SimProtocol.h"
 
 namespace bench {

@@ -11,9 +11,9 @@
 
 #include "Floors.h"
 #include "Sections.h"
-#include "bench/platform/ChildProcess.h"
-#include "bench/platform/CpuPlacement.h"
-#include "bench/platform/QuietStdout.h"
+#include "host/src/platform/bench/ChildProcess.h"
+#include "host/src/platform/bench/CpuPlacement.h"
+#include "host/src/platform/bench/QuietStdout.h"
 #include "net/NetworkException.h"
 
 namespace {

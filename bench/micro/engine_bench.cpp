@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "bench/platform/ChildProcess.h"
+#include "host/src/platform/bench/ChildProcess.h"
 #include "engine/Engine.h"
 
 namespace {

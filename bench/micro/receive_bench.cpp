@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "bench/endtoend/Streams.h"
-#include "bench/platform/LoopbackSocket.h"
-#include "bench/platform/QuietStdout.h"
+#include "host/src/platform/bench/LoopbackSocket.h"
+#include "host/src/platform/bench/QuietStdout.h"
 #include "net/SimProtocol.h"
 
 namespace {
