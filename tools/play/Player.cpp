@@ -91,6 +91,8 @@ std::optional<int> parsePlayCommandLine(int argc, char** argv, PlayOptions& opti
         "Sends a recording made with wenlox-recv --record to a receiver, as the "
         "simulation sent it.",
         "wenlox-play");
+    // A file path such as /tmp/run.rec is a path, not a Windows-style option.
+    app.allow_windows_style_options(false);
     app.option_defaults()->always_capture_default();
     app.add_option("FILE", options.path, "the recording")->required();
     app.add_option("--host", options.host, "receiver's host name or IPv4 address")->type_name("H");

@@ -83,6 +83,8 @@ std::optional<uint32_t> parseIPv4Address(const std::string& text) {
 std::optional<int> parseRecvCommandLine(int argc, char** argv, RecvOptions& options,
                                         std::ostream& out, std::ostream& err) {
     CLI::App app(kDescription, "wenlox-recv");
+    // A file path such as /tmp/run.rec is a path, not a Windows-style option.
+    app.allow_windows_style_options(false);
     app.option_defaults()->always_capture_default();
     CLI::Option* bind = app.add_option("--bind", options.bindAddress,
                                        "IPv4 address to listen on; 0.0.0.0 for every interface")

@@ -112,6 +112,8 @@ int simMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         "Runs a Simulink-like model of wenlox blocks, as Simulink's fixed-step "
         "discrete solver would, through the wenlox MEX module.",
         "wenlox-sim"};
+    // A file path such as /tmp/model.json is a path, not a Windows-style option.
+    app.allow_windows_style_options(false);
     SimArguments arguments;
     app.add_option("MODEL", arguments.model, "model file (JSON), see below")->required();
     app.add_option("--stop-time", arguments.stopTime,
