@@ -27,7 +27,8 @@ unsigned char* CoordinateData::serialize() {
     message[layout::kType] = kCoordinateType;
     wire::putInt32LE(message + layout::kTime, time);
     message[layout::kObjectIndex] = objectIndex;
-    for (int i = 0; i < layout::kAttributeCount; ++i) message[layout::kAttributes + i] = attributes[i];
+    for (int i = 0; i < layout::kAttributeCount; ++i)
+        message[layout::kAttributes + i] = attributes[i];
     for (int i = 0; i < 3; ++i) {
         writeFloat(values[3 + i], message + layout::kValuesThreeToFive + 4 * i);
         writeFloat(values[i], message + layout::kValuesZeroToTwo + 4 * i);
@@ -39,7 +40,8 @@ void CoordinateData::decodeFrom(const unsigned char* message) {
     type = message[layout::kType];
     time = wire::getInt32LE(message + layout::kTime);
     objectIndex = message[layout::kObjectIndex];
-    for (int i = 0; i < layout::kAttributeCount; ++i) attributes[i] = message[layout::kAttributes + i];
+    for (int i = 0; i < layout::kAttributeCount; ++i)
+        attributes[i] = message[layout::kAttributes + i];
     for (int i = 0; i < 3; ++i) {
         readFloat(&values[3 + i], message + layout::kValuesThreeToFive + 4 * i);
         readFloat(&values[i], message + layout::kValuesZeroToTwo + 4 * i);

@@ -20,8 +20,10 @@ ObjectInitializationData::ObjectInitializationData()
 }
 
 ObjectInitializationData::ObjectInitializationData(const ObjectInitializationData& other)
-    : SimData(other, kObjectInitializationType), objectIndex(other.objectIndex),
-      parentIndex(other.parentIndex), updateRate(other.updateRate) {
+    : SimData(other, kObjectInitializationType),
+      objectIndex(other.objectIndex),
+      parentIndex(other.parentIndex),
+      updateRate(other.updateRate) {
     text_field::copyTerminated(meshName, other.meshName, sizeof meshName);
     text_field::copyTerminated(objectName, other.objectName, sizeof objectName);
     // memcpy keeps every float's bit pattern, NaN payloads included.

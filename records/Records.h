@@ -10,7 +10,7 @@
 #include "WireFormat.h"
 
 // Raw storage for one decoded record of any class (see SimData::deserialize).
-typedef std::aligned_union<0, SimInitializationData, ObjectInitializationData,
-                           CoordinateData>::type RecordStorage;
+typedef std::aligned_union<0, SimInitializationData, ObjectInitializationData, CoordinateData>::type
+    RecordStorage;
 
 #endif

@@ -1,7 +1,7 @@
 #include "SimData.h"
 
-#include <new>
 #include <string.h>
+#include <new>
 
 #include "../net/NetworkException.h"
 #include "Records.h"

@@ -18,7 +18,8 @@ SimInitializationData::SimInitializationData()
 }
 
 SimInitializationData::SimInitializationData(const SimInitializationData& other)
-    : SimData(other, kSimInitializationType), duration(other.duration),
+    : SimData(other, kSimInitializationType),
+      duration(other.duration),
       objectCount(other.objectCount) {
     text_field::copyTerminated(simulationName, other.simulationName, sizeof simulationName);
 }

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "host/src/platform/bench/ChildProcess.h"
 #include "engine/Engine.h"
+#include "host/src/platform/bench/ChildProcess.h"
 
 namespace {
 

@@ -52,9 +52,8 @@ INSTANTIATE_TEST_SUITE_P(Values, TimeDecoding,
                                            TimeCase{{0xe8, 0x03, 0x00, 0x00}, 1000}));
 
 // Floats whose bits must survive exactly: signed zero, a NaN payload, a denormal.
-const uint32_t kAwkwardFloats[] = {0x80000000u, 0x7fc01234u, 0x7fa00001u, 0x00000001u,
-                                   0x40490fdbu, 0xff800000u, 0x7f7fffffu, 0x00800000u,
-                                   0xbf800000u};
+const uint32_t kAwkwardFloats[] = {0x80000000u, 0x7fc01234u, 0x7fa00001u, 0x00000001u, 0x40490fdbu,
+                                   0xff800000u, 0x7f7fffffu, 0x00800000u, 0xbf800000u};
 
 TEST(RoundTrip, CoordinateKeepsEveryFieldAndFloatBits) {
     CoordinateData original = exampleCoordinate();

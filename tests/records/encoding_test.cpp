@@ -14,8 +14,8 @@ TEST(CoordinateEncoding, ExampleRecordMatchesTheLayoutByteForByte) {
 
 TEST(SimulationEncoding, HeaderNameAndZeroTail) {
     SimInitializationData record = exampleSimulation();
-    std::vector<unsigned char> expected = {0x01, 0x03, 0x00, 0x00, 0x00, 0x00,
-                                           0x01, 0x02, 0x03, 0x04, 'd',  'e', 'm', 'o'};
+    std::vector<unsigned char> expected = {0x01, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01,
+                                           0x02, 0x03, 0x04, 'd',  'e',  'm',  'o'};
     expected.resize(60, 0x00);
     EXPECT_EQ(bytesOf(record.serialize(), 60), expected);
 }
@@ -58,11 +58,11 @@ TEST_P(TimeEncoding, LittleEndianInEveryMessage) {
     EXPECT_EQ(bytesOf(object.serialize() + 2, 4), c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, TimeEncoding,
-    ::testing::Values(TimeCase{1000, {0xe8, 0x03, 0x00, 0x00}}, TimeCase{-1, {0xff, 0xff, 0xff, 0xff}},
-                      TimeCase{0x04030201, {0x01, 0x02, 0x03, 0x04}},
-                      TimeCase{INT_MIN, {0x00, 0x00, 0x00, 0x80}}));
+INSTANTIATE_TEST_SUITE_P(Values, TimeEncoding,
+                         ::testing::Values(TimeCase{1000, {0xe8, 0x03, 0x00, 0x00}},
+                                           TimeCase{-1, {0xff, 0xff, 0xff, 0xff}},
+                                           TimeCase{0x04030201, {0x01, 0x02, 0x03, 0x04}},
+                                           TimeCase{INT_MIN, {0x00, 0x00, 0x00, 0x80}}));
 
 struct FloatCase {
     uint32_t bits;
@@ -159,7 +159,7 @@ TEST(Construction, DefaultsAreZeroWithTheClassCode) {
 
 TEST(Construction, CopyTakesTextUpToTheTerminatorAndZeroesTheRest) {
     ObjectInitializationData source = exampleObject();
-    source.objectName[5] = 'x';  // a byte behind the terminator
+    source.objectName[5] = 'x';                            // a byte behind the terminator
     memset(source.meshName, 'm', sizeof source.meshName);  // no terminator at all
     ObjectInitializationData copy(source);
     EXPECT_STREQ(copy.objectName, "arm");
