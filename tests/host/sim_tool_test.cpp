@@ -192,7 +192,7 @@ TEST(SimTool, BadCommandLinesAreUsageErrors) {
           {path, "--realtime=0"},
           {path, "--runs", "0"},
           {}}) {
-        EXPECT_EQ(runSim(arguments).status, kUsage) << ::testing::PrintToString(arguments);
+        EXPECT_EQ(runSim(arguments).status, kFailure) << ::testing::PrintToString(arguments);
     }
 }
 

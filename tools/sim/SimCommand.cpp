@@ -60,7 +60,7 @@ bool parseOptions(const SimArguments& arguments, RunOptions& options, std::ostre
 
 int run(const SimArguments& arguments, std::ostream& out, std::ostream& err) {
     RunOptions options;
-    if (!parseOptions(arguments, options, err)) return kUsage;
+    if (!parseOptions(arguments, options, err)) return kFailure;
 
     ModelFileResult loaded = loadModelFile(arguments.model);
     if (!loaded.ok) {
@@ -98,8 +98,8 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err) {
 }
 
 const char* kFooter = R"(
-Exit status: 0 on success, 1 for a model error, a module that does not load or
-an error status of a block, 2 for a bad command line, 130 after Ctrl-C. Ctrl-C
+Exit status: 0 on success, 1 for a bad command line, a model error, a module
+that does not load or an error status of a block, 130 after Ctrl-C. Ctrl-C
 lets the current step finish and terminates every block; a second Ctrl-C ends
 the process at once.
 
@@ -121,7 +121,7 @@ int simMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     app.add_flag("--realtime{1}", arguments.realtime,
                  "simulated time follows the wall clock, FACTOR times as fast (default 1)");
     app.add_option("--runs", arguments.runs, "run the model N times in this process")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::Range(1, 1000000000));
     app.add_flag("--check", arguments.check,
                  "check the model and the blocks' parameters (registration only); connect nowhere");
     app.add_option("--module", arguments.module,
@@ -131,7 +131,7 @@ int simMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         int status = app.exit(error, out, err);
-        return status == 0 ? kSuccess : kUsage;
+        return status == 0 ? kSuccess : kFailure;
     }
     return run(arguments, out, err);
 }

@@ -8,8 +8,8 @@ namespace wenlox::sim {
 
 // Exit statuses.
 constexpr int kSuccess = 0;
-constexpr int kFailure = 1;  // a model error, a module that does not load, an error status
-constexpr int kUsage = 2;    // bad command line
+// A bad command line, a model error, a module that does not load, an error status.
+constexpr int kFailure = 1;
 constexpr int kInterrupted = 130;
 
 // Parses the command line and runs. The command window (mexPrintf) is the

@@ -142,6 +142,13 @@ ModelFileResult parseModel(const std::string& text, const std::string& fileName,
         result.error =
             fileName + ":" + lineAndColumn(text, error.byte) + ": " + parseReason(error.what());
         return result;
+    } catch (const json::exception& error) {
+        // A number beyond a double's range is no syntax error and carries no position.
+        std::string what = error.what();
+        size_t prefixEnd = what.find("] ");
+        result.error =
+            fileName + ": " + (prefixEnd == std::string::npos ? what : what.substr(prefixEnd + 2));
+        return result;
     }
     try {
         result.model = parseRoot(root, baseDirectory);
