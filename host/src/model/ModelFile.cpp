@@ -49,24 +49,9 @@ double parseStopTime(const json& root) {
     return stop;
 }
 
-void checkKeys(const json& object, const std::string& path,
-               std::initializer_list<const char*> known) {
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        bool found = false;
-        std::string expected;
-        for (const char* key : known) {
-            found = found || it.key() == key;
-            expected += expected.empty() ? key : std::string(", ") + key;
-        }
-        if (!found)
-            throw ModelError(path + "/" + it.key(),
-                             "unknown field \"" + it.key() + "\" (expected " + expected + ")");
-    }
-}
-
 Block parseBlock(const json& value, const std::string& path, const std::string& baseDirectory) {
     if (!value.is_object()) throw ModelError(path, "expected a block object");
-    checkKeys(value, path, {"parameters", "inputs", "extraParameters", "flags"});
+    rejectUnknownKeys(value, path, {"parameters", "inputs", "extraParameters", "flags"});
     if (!value.contains("parameters") || !value["parameters"].is_object())
         throw ModelError(path,
                          "missing \"parameters\" (an object of the dialog parameters by name)");
@@ -111,7 +96,7 @@ Block parseBlock(const json& value, const std::string& path, const std::string& 
 Model parseRoot(const json& root, const std::string& baseDirectory) {
     if (!root.is_object())
         throw ModelError("", "expected a model object with \"stopTime\" and \"blocks\"");
-    checkKeys(root, "", {"stopTime", "blocks", "shared"});
+    rejectUnknownKeys(root, "", {"stopTime", "blocks", "shared"});
     Model model;
     model.stopTime = parseStopTime(root);
     if (root.contains("shared")) {

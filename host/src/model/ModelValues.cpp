@@ -75,21 +75,6 @@ void readNumbers(const json& value, const std::string& path, ArrayValue& array) 
     array.dims = {rows, columns};
 }
 
-void rejectUnknownKeys(const json& object, const std::string& path,
-                       std::initializer_list<const char*> known, const std::string& what) {
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        bool found = false;
-        std::string expected;
-        for (const char* key : known) {
-            found = found || it.key() == key;
-            expected += expected.empty() ? key : std::string(", ") + key;
-        }
-        if (!found)
-            throw ModelError(path + "/" + it.key(), "unknown field \"" + it.key() + "\" of " +
-                                                        what + " (expected " + expected + ")");
-    }
-}
-
 ArrayValue parseArrayObject(const json& value, const std::string& path) {
     ArrayValue array;
     if (value.contains("empty")) {
@@ -131,6 +116,22 @@ ArrayValue parseArrayObject(const json& value, const std::string& path) {
 }
 
 }  // namespace
+
+void rejectUnknownKeys(const json& object, const std::string& path,
+                       std::initializer_list<const char*> known, const std::string& what) {
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        bool found = false;
+        std::string expected;
+        for (const char* key : known) {
+            found = found || it.key() == key;
+            expected += expected.empty() ? key : std::string(", ") + key;
+        }
+        if (!found)
+            throw ModelError(path + "/" + it.key(), "unknown field \"" + it.key() + "\"" +
+                                                        (what.empty() ? "" : " of " + what) +
+                                                        " (expected " + expected + ")");
+    }
+}
 
 double numberAt(const json& value, const std::string& path) {
     if (!value.is_number() && !value.is_string()) throw ModelError(path, "expected a number");

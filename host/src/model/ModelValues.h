@@ -1,6 +1,7 @@
 // Reading parameter values and input sources from a model file's JSON.
 #pragma once
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 
@@ -17,6 +18,11 @@ public:
         : std::runtime_error(message), path(path) {}
     std::string path;
 };
+
+// Throws at the first field of `object` not among `known`; `what` names the
+// object in the message ("a ramp"), or is empty.
+void rejectUnknownKeys(const nlohmann::json& object, const std::string& path,
+                       std::initializer_list<const char*> known, const std::string& what = "");
 
 double numberAt(const nlohmann::json& value, const std::string& path);
 ArrayValue parseArrayValue(const nlohmann::json& value, const std::string& path);
