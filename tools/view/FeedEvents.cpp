@@ -35,7 +35,9 @@ ObjectInfo objectFrom(const ObjectInitializationData& record) {
     return info;
 }
 
-CoordinateSample sampleFrom(const CoordinateData& record) {
+}  // namespace
+
+CoordinateSample sampleFromRecord(const CoordinateData& record) {
     CoordinateSample sample;
     sample.time = record.time;
     sample.index = record.objectIndex;
@@ -43,8 +45,6 @@ CoordinateSample sampleFrom(const CoordinateData& record) {
     std::memcpy(sample.values, record.values, sizeof sample.values);
     return sample;
 }
-
-}  // namespace
 
 bool eventFromRecord(const SimData& record, FeedEvent* event) {
     switch (record.getType()) {
@@ -55,7 +55,7 @@ bool eventFromRecord(const SimData& record, FeedEvent* event) {
         *event = objectFrom(static_cast<const ObjectInitializationData&>(record));
         return true;
     case kCoordinateType:
-        *event = sampleFrom(static_cast<const CoordinateData&>(record));
+        *event = sampleFromRecord(static_cast<const CoordinateData&>(record));
         return true;
     default:
         return false;

@@ -8,6 +8,7 @@
 #include <variant>
 
 class SimData;
+class CoordinateData;
 
 namespace view {
 
@@ -45,6 +46,10 @@ using FeedEvent = std::variant<RunStarted, SimulationInfo, ObjectInfo, Coordinat
 
 // Copies a decoded record; false for a record of no known type.
 bool eventFromRecord(const SimData& record, FeedEvent* event);
+
+// The copy of a coordinate record, the bulk of the stream, without the detour
+// through a general event.
+CoordinateSample sampleFromRecord(const CoordinateData& record);
 
 // A text field's bytes up to its first zero byte or the end of the field.
 std::string fieldText(const char* field, std::size_t width);

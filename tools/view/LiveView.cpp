@@ -6,7 +6,6 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
-#include <cstring>
 #include <future>
 #include <map>
 #include <optional>
@@ -360,15 +359,8 @@ std::string LiveView::url() const { return server_->url(); }
 void LiveView::connectionStarted(int connection) { server_->inbox().push(RunStarted{connection}); }
 
 void LiveView::record(const SimData& record) {
-    // The common case without the detour through a general event.
     if (record.getType() == kCoordinateType) {
-        const auto& coordinate = static_cast<const CoordinateData&>(record);
-        CoordinateSample sample;
-        sample.time = coordinate.time;
-        sample.index = coordinate.objectIndex;
-        std::memcpy(sample.attributes, coordinate.attributes, sizeof sample.attributes);
-        std::memcpy(sample.values, coordinate.values, sizeof sample.values);
-        server_->inbox().push(sample);
+        server_->inbox().push(sampleFromRecord(static_cast<const CoordinateData&>(record)));
         return;
     }
     FeedEvent event;
