@@ -44,17 +44,15 @@ bool findSocket(SOCKET s, SocketState* state) {
     return true;
 }
 
-void markConnected(SOCKET s) {
+// Another thread may have closed the handle since it was looked up; then there
+// is nothing left to note.
+void setFlag(SOCKET s, bool SocketState::*flag, bool value) {
     std::lock_guard<std::mutex> guard(tableLock);
     std::map<SOCKET, SocketState>::iterator found = sockets.find(s);
-    if (found != sockets.end()) found->second.connected = true;
+    if (found != sockets.end()) found->second.*flag = value;
 }
 
-void markReset(SOCKET s) {
-    std::lock_guard<std::mutex> guard(tableLock);
-    std::map<SOCKET, SocketState>::iterator found = sockets.find(s);
-    if (found != sockets.end()) found->second.resetSeen = true;
-}
+void markReset(SOCKET s) { setFlag(s, &SocketState::resetSeen, true); }
 
 SOCKET registerSocket(int fd, bool connected, bool nonBlocking) {
     SocketState state = {fd, connected, false, false, nonBlocking};
@@ -172,9 +170,7 @@ int ioctlsocket(SOCKET s, long command, u_long* argument) {
     if (command == static_cast<long>(FIONBIO)) {
         bool enabled = *argument != 0;
         if (setNonBlocking(state.fd, enabled) < 0) return failWith(winsock::codeForErrno(errno));
-        std::lock_guard<std::mutex> guard(tableLock);
-        std::map<SOCKET, SocketState>::iterator found = sockets.find(s);
-        if (found != sockets.end()) found->second.nonBlocking = enabled;
+        setFlag(s, &SocketState::nonBlocking, enabled);
         return 0;
     }
     if (command == static_cast<long>(FIONREAD)) {
@@ -267,7 +263,7 @@ int connect(SOCKET s, const sockaddr* address, int length) {
         if (failure == EINTR && !state.nonBlocking) failure = finishInterruptedConnect(state.fd);
         if (failure != 0) return failWith(codeForErrno(failure));
     }
-    markConnected(s);
+    setFlag(s, &SocketState::connected, true);
     return 0;
 }
 
@@ -314,11 +310,7 @@ int shutdown(SOCKET s, int how) {
     if (!findSocket(s, &state)) return failWith(WSAENOTSOCK);
     int posixHow = how == SD_RECEIVE ? SHUT_RD : how == SD_SEND ? SHUT_WR : SHUT_RDWR;
     if (::shutdown(state.fd, posixHow) < 0) return failWith(codeForErrno(errno));
-    if (how != SD_RECEIVE) {
-        std::lock_guard<std::mutex> guard(tableLock);
-        std::map<SOCKET, SocketState>::iterator found = sockets.find(s);
-        if (found != sockets.end()) found->second.shutForSending = true;
-    }
+    if (how != SD_RECEIVE) setFlag(s, &SocketState::shutForSending, true);
     return 0;
 }
 
