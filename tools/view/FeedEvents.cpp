@@ -6,13 +6,14 @@
 
 namespace view {
 
+namespace {
+
+// A text field's bytes up to its first zero byte or the end of the field.
 std::string fieldText(const char* field, std::size_t width) {
     const void* end = std::memchr(field, '\0', width);
     std::size_t length = end ? static_cast<const char*>(end) - field : width;
     return std::string(field, length);
 }
-
-namespace {
 
 SimulationInfo simulationFrom(const SimInitializationData& record) {
     SimulationInfo info;

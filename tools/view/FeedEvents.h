@@ -51,9 +51,6 @@ bool eventFromRecord(const SimData& record, FeedEvent* event);
 // through a general event.
 CoordinateSample sampleFromRecord(const CoordinateData& record);
 
-// A text field's bytes up to its first zero byte or the end of the field.
-std::string fieldText(const char* field, std::size_t width);
-
 }  // namespace view
 
 #endif

@@ -31,7 +31,6 @@ public:
     bool writing() const { return writing_; }
 
     uint64_t droppedFrames() const { return dropped_; }
-    std::size_t queuedFrames() const { return frames_; }
 
 private:
     struct Entry {
