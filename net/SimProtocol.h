@@ -41,6 +41,8 @@ public:
     bool peerClosed() const { return peerHasClosed; }
     // Bytes are held and the next one is no record type (1 to 3).
     bool desynchronised() const;
+    // The next byte to parse (0 to 255), or -1 when no bytes are held.
+    int nextHeldByte() const;
     // Offset in the stream of the next byte to parse.
     int64_t streamOffset() const { return totalBytesReceived - bytesHeld; }
     int32_t bytesPending() const { return bytesHeld; }

@@ -10,10 +10,15 @@ const int kReceiveErrorTextSize = 500;
 
 }  // namespace
 
+int SimProtocol::nextHeldByte() const {
+    if (bytesHeld == 0) return -1;
+    // Between reads the held bytes of a partial message start the buffer.
+    return readPosition != 0 ? *readPosition : *buffer;
+}
+
 bool SimProtocol::desynchronised() const {
-    if (bytesHeld == 0) return false;
-    const unsigned char* next = readPosition != 0 ? readPosition : buffer;
-    return wire::messageLength(*next) == 0;
+    int next = nextHeldByte();
+    return next >= 0 && wire::messageLength(next) == 0;
 }
 
 SimData* SimProtocol::receiveData() {

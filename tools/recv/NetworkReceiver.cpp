@@ -143,11 +143,7 @@ ConnectionSummary NetworkReceiver::serve(SimProtocol& protocol, int connectionNu
     summary.bytes = protocol.bytesReceived();
     summary.stopOffset = protocol.streamOffset();
     summary.bytesHeld = protocol.bytesPending();
-    if (summary.bytesHeld > 0) {
-        const unsigned char* next =
-            protocol.getReadPosition() ? protocol.getReadPosition() : protocol.getBuffer();
-        summary.firstHeldByte = *next;
-    }
+    summary.firstHeldByte = protocol.nextHeldByte();
     summary.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     sinks.connectionEnded(summary);
