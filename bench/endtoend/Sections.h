@@ -18,12 +18,10 @@ struct Options {
 // What one section learns that a later one is read against.
 struct Findings {
     double blockRecordsPerSecond = 0.0;  // the block's best rate in the sender section
-    double fastestSenderPerSecond = 0.0;
-    long simulatorPeakKb = 0;  // wenlox-sim, over the sender section
-    long receiverPeakKb = 0;   // wenlox-recv, over the receiver section
+    long simulatorPeakKb = 0;            // wenlox-sim, over the sender section
+    long receiverPeakKb = 0;             // wenlox-recv, over the receiver section
 };
 
-void reportSenderFloors(Table& table, const Options& options, Findings& findings);
 void reportSender(Table& table, const Options& options, Findings& findings);
 void reportReceiver(Table& table, const Options& options, Findings& findings);
 void reportLatency(Table& table, const Options& options);

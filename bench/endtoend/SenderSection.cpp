@@ -68,21 +68,20 @@ void reportBlocks(Table& table, const Options& options, Findings& findings, int 
                verdict(">= 0.90 of floor", problem.empty() && ratio >= kSenderTarget)});
 }
 
-}  // namespace
-
-void reportSenderFloors(Table& table, const Options& options, Findings& findings) {
+void reportSenderFloor(Table& table, const Options& options) {
     const int64_t count = scaled(1000000, options);
     SendFloor floor = measureSendFloorInChild(options.workDirectory, count, !kBlockNoDelay);
-    findings.fastestSenderPerSecond = floor.recordsPerSecond;
     table.add({"a. sender",
                "floor: 40-byte send() loop, " + noDelayText(!kBlockNoDelay) + " (for comparison)",
                ratePerSecond(floor.recordsPerSecond) + (floor.ok ? "" : " (incomplete)"),
                fixed(floor.nanosecondsPerSend, 0) + " ns/send", "", ""});
 }
 
+}  // namespace
+
 void reportSender(Table& table, const Options& options, Findings& findings) {
     for (int blocks : kBlockCounts) reportBlocks(table, options, findings, blocks);
-    reportSenderFloors(table, options, findings);
+    reportSenderFloor(table, options);
 }
 
 }  // namespace bench
