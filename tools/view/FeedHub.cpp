@@ -19,10 +19,7 @@ std::string randomInstance() {
 }  // namespace
 
 FeedHub::FeedHub(FeedMode mode, FeedLimits limits, MeshCatalog* meshes)
-    : mode_(mode),
-      limits_(limits),
-      meshes_(meshes),
-      hello_(share(helloMessage(mode, randomInstance()))) {}
+    : limits_(limits), meshes_(meshes), hello_(share(helloMessage(mode, randomInstance()))) {}
 
 FeedHub::ClientId FeedHub::join() {
     ClientId id = nextClient_++;

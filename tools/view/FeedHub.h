@@ -61,7 +61,6 @@ private:
     void remember(const SharedText& frame);
     void broadcastKept(const SharedText& text);
 
-    FeedMode mode_;
     FeedLimits limits_;
     MeshCatalog* meshes_;
     SharedText hello_;
