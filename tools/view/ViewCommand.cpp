@@ -19,19 +19,26 @@ const char* const kViewHelp =
     ".obj and .stl files that the object records name, from inside DIR only.";
 
 void addViewOptions(CLI::App& app, ViewCommandOptions& options) {
-    app.add_option("--view", options.endpoint,
-                   "serve the live 3-D view on [ADDR:]PORT (default 127.0.0.1:8760)")
-        ->type_name("[ADDR:]PORT")
-        ->expected(0, 1)
-        ->default_str("127.0.0.1:" + std::to_string(kDefaultViewPort))
-        ->default_val("")
-        ->each([&options](const std::string& value) {
-            options.endpoint =
-                value.empty() ? "127.0.0.1:" + std::to_string(kDefaultViewPort) : value;
-        });
+    CLI::Option* view =
+        app.add_option("--view", options.endpoint,
+                       "serve the live 3-D view on [ADDR:]PORT (default 127.0.0.1:8760)")
+            ->type_name("[ADDR:]PORT")
+            ->expected(0, 1)
+            ->default_str("127.0.0.1:" + std::to_string(kDefaultViewPort))
+            ->default_val("")
+            ->each([&options](const std::string& value) {
+                options.endpoint =
+                    value.empty() ? "127.0.0.1:" + std::to_string(kDefaultViewPort) : value;
+            });
     app.add_option("--mesh-dir", options.meshDir,
                    "folder whose mesh files the view may load for the objects")
         ->type_name("DIR");
+    // A bare --view takes no value, and CLI11 then calls no value callback: the default
+    // endpoint is filled in once parsing is complete.
+    app.parse_complete_callback([view, &options] {
+        if (view->count() > 0 && options.endpoint.empty())
+            options.endpoint = "127.0.0.1:" + std::to_string(kDefaultViewPort);
+    });
 }
 
 std::unique_ptr<LiveView> startView(const ViewCommandOptions& options, bool replay,
