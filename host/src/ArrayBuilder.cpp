@@ -144,14 +144,8 @@ std::vector<double> realDataAsDoubles(const mxArray* array) {
     if (size == 0) return values;
     size_t count = array->realData.size() / size;
     values.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        mxArray_tag view;
-        view.classId = array->classId;
-        view.dims = {1, 1};
-        view.realData.assign(array->realData.begin() + i * size,
-                             array->realData.begin() + (i + 1) * size);
-        values.push_back(mxGetScalar(&view));
-    }
+    for (size_t i = 0; i < count; ++i)
+        values.push_back(elementAsDouble(array->classId, array->realData.data() + i * size));
     return values;
 }
 

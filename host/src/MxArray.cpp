@@ -40,8 +40,51 @@ size_t elementCount(const std::vector<mwSize>& dims) {
     return count;
 }
 
+namespace {
+
+template <typename T>
+double loadAs(const unsigned char* bytes) {
+    T value;
+    std::memcpy(&value, bytes, sizeof value);
+    return static_cast<double>(value);
+}
+
+}  // namespace
+
+double elementAsDouble(mxClassID classId, const unsigned char* bytes) {
+    switch (classId) {
+    case mxDOUBLE_CLASS:
+        return loadAs<double>(bytes);
+    case mxSINGLE_CLASS:
+        return loadAs<float>(bytes);
+    case mxLOGICAL_CLASS:
+        return loadAs<uint8_t>(bytes);
+    case mxCHAR_CLASS:
+        return loadAs<uint16_t>(bytes);
+    case mxINT8_CLASS:
+        return loadAs<int8_t>(bytes);
+    case mxUINT8_CLASS:
+        return loadAs<uint8_t>(bytes);
+    case mxINT16_CLASS:
+        return loadAs<int16_t>(bytes);
+    case mxUINT16_CLASS:
+        return loadAs<uint16_t>(bytes);
+    case mxINT32_CLASS:
+        return loadAs<int32_t>(bytes);
+    case mxUINT32_CLASS:
+        return loadAs<uint32_t>(bytes);
+    case mxINT64_CLASS:
+        return loadAs<int64_t>(bytes);
+    case mxUINT64_CLASS:
+        return loadAs<uint64_t>(bytes);
+    default:
+        return 0;
+    }
+}
+
 }  // namespace wenlox::host
 
+using wenlox::host::elementAsDouble;
 using wenlox::host::elementCount;
 using wenlox::host::elementSize;
 
@@ -73,44 +116,6 @@ mxArray* createFull(std::vector<mwSize> dims, mxClassID classId, mxComplexity co
 
 void* dataOrNull(const std::vector<unsigned char>& data) {
     return data.empty() ? nullptr : const_cast<unsigned char*>(data.data());
-}
-
-template <typename T>
-double loadAs(const unsigned char* bytes) {
-    T value;
-    std::memcpy(&value, bytes, sizeof value);
-    return static_cast<double>(value);
-}
-
-double firstAsDouble(mxClassID classId, const unsigned char* bytes) {
-    switch (classId) {
-    case mxDOUBLE_CLASS:
-        return loadAs<double>(bytes);
-    case mxSINGLE_CLASS:
-        return loadAs<float>(bytes);
-    case mxLOGICAL_CLASS:
-        return loadAs<uint8_t>(bytes);
-    case mxCHAR_CLASS:
-        return loadAs<uint16_t>(bytes);
-    case mxINT8_CLASS:
-        return loadAs<int8_t>(bytes);
-    case mxUINT8_CLASS:
-        return loadAs<uint8_t>(bytes);
-    case mxINT16_CLASS:
-        return loadAs<int16_t>(bytes);
-    case mxUINT16_CLASS:
-        return loadAs<uint16_t>(bytes);
-    case mxINT32_CLASS:
-        return loadAs<int32_t>(bytes);
-    case mxUINT32_CLASS:
-        return loadAs<uint32_t>(bytes);
-    case mxINT64_CLASS:
-        return loadAs<int64_t>(bytes);
-    case mxUINT64_CLASS:
-        return loadAs<uint64_t>(bytes);
-    default:
-        return 0;
-    }
 }
 
 }  // namespace
@@ -282,10 +287,10 @@ mwSize mxGetNzmax(const mxArray* array) { return array->sparse ? array->ir.size(
 double mxGetScalar(const mxArray* array) {
     if (array->sparse) {
         if (array->jc.back() == 0) return 0;
-        return loadAs<double>(array->realData.data());
+        return elementAsDouble(mxDOUBLE_CLASS, array->realData.data());
     }
     if (array->realData.empty()) return 0;
-    return firstAsDouble(array->classId, array->realData.data());
+    return elementAsDouble(array->classId, array->realData.data());
 }
 
 // Characters are read in column-major order, as MATLAB reads a char matrix.

@@ -23,5 +23,7 @@ namespace wenlox::host {
 
 size_t elementSize(mxClassID classId);
 size_t elementCount(const std::vector<mwSize>& dims);
+// One element of a full array's data, of the given class, as a double.
+double elementAsDouble(mxClassID classId, const unsigned char* bytes);
 
 }  // namespace wenlox::host
