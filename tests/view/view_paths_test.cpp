@@ -41,12 +41,14 @@ protected:
         writeFile(root / "meshes/sub/robot data.bin", "bin");
         writeFile(root / "meshes/sub/skin.png", "png");
         writeFile(root / "meshes/sub/other.bin", "other");
+        writeFile(root / "meshes/mixed/Case.Gltf", R"({"buffers":[{"uri":"part.bin"}]})");
+        writeFile(root / "meshes/mixed/part.bin", "bin");
         // Where links cannot be made (Wine), the row for one only sees a missing file.
         std::error_code noLinks;
         fs::create_symlink(root / "secret.txt", root / "meshes/escape.stl", noLinks);
         meshes = std::make_unique<view::MeshCatalog>(root / "meshes");
         for (const char* name : {"arm.stl", "sub/robot.gltf", "escape.stl", "notes.txt",
-                                 "my robot.glb", "../secret.txt"})
+                                 "my robot.glb", "../secret.txt", "mixed/Case.Gltf"})
             meshes->publish(name);
         router = std::make_unique<view::ViewRouter>(root / "web", *meshes, true);
     }
@@ -95,6 +97,8 @@ INSTANTIATE_TEST_SUITE_P(
         PathCase{"/mesh/sub/robot%20data.bin", 200, "meshes/sub/robot data.bin",
                  "application/octet-stream"},
         PathCase{"/mesh/sub/skin.png", 200, "meshes/sub/skin.png", "image/png"},
+        // An extension in mixed case is still a glTF, with its own files.
+        PathCase{"/mesh/mixed/part.bin", 200, "meshes/mixed/part.bin", "application/octet-stream"},
         PathCase{"/nothing.js", 404, "", ""}, PathCase{"/../secret.txt", 404, "", ""},
         PathCase{"/%2e%2e/secret.txt", 404, "", ""}, PathCase{"/%2E%2E%2Fsecret.txt", 404, "", ""},
         PathCase{"/mesh/..%2f..%2fsecret.txt", 404, "", ""},

@@ -12,10 +12,15 @@ namespace view {
 
 namespace {
 
-bool hasMeshExtension(const std::string& name) {
+std::string lowerCaseExtension(const std::string& name) {
     std::string extension = std::filesystem::path(name).extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension;
+}
+
+bool hasMeshExtension(const std::string& name) {
+    std::string extension = lowerCaseExtension(name);
     return extension == ".gltf" || extension == ".glb" || extension == ".obj" ||
            extension == ".stl";
 }
@@ -41,8 +46,7 @@ std::optional<std::string> MeshCatalog::publish(const std::string& meshName) {
     std::optional<std::filesystem::path> file = resolveInside(root_, meshName);
     if (!file) return std::nullopt;
     published_.insert(meshName);
-    std::string extension = file->extension().string();
-    if (extension == ".gltf" || extension == ".GLTF") publishGltfResources(*file, meshName);
+    if (lowerCaseExtension(meshName) == ".gltf") publishGltfResources(*file, meshName);
     return std::string(kUrlPrefix) + encodePath(meshName);
 }
 
