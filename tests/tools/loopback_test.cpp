@@ -334,6 +334,7 @@ TEST(PlayCommandLine, RealtimeFactor) {
     } cases[] = {
         {{"a.rec"}, std::nullopt, std::nullopt},
         {{"a.rec", "--realtime"}, std::nullopt, 1.0},
+        {{"--realtime", "a.rec"}, std::nullopt, 1.0},
         {{"--realtime=2.5", "a.rec"}, std::nullopt, 2.5},
         {{"a.rec", "--realtime=0"}, 1, std::nullopt},
         {{"a.rec", "--realtime=fast"}, 1, std::nullopt},

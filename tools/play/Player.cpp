@@ -99,13 +99,13 @@ std::optional<int> parsePlayCommandLine(int argc, char** argv, PlayOptions& opti
     app.add_option("--port", options.port, "receiver's TCP port")
         ->type_name("P")
         ->check(CLI::Range(1, 65535));
+    // A flag with an optional =FACTOR, as in wenlox-sim: a value after a space is the next
+    // argument, so `--realtime run.rec` paces run.rec instead of reading it as the factor.
     std::string factorText;
     CLI::Option* realtime =
-        app.add_option("--realtime", factorText,
-                       "pace the records by their time stamps, FACTOR times as fast (default "
-                       "1); without it everything is sent at once")
-            ->expected(0, 1)
-            ->type_name("[=FACTOR]");
+        app.add_flag("--realtime{1}", factorText,
+                     "pace the records by their time stamps, FACTOR times as fast (default "
+                     "1); without it everything is sent at once");
 #ifdef WENLOX_WITH_VIEW
     view::addViewOptions(app, options.view);
     app.footer(view::kViewHelp);
@@ -117,7 +117,6 @@ std::optional<int> parsePlayCommandLine(int argc, char** argv, PlayOptions& opti
         return status == 0 ? 0 : 1;
     }
     if (realtime->count() > 0) {
-        if (factorText.empty()) factorText = "1";
         options.realtimeFactor = parseFactor(factorText);
         if (!options.realtimeFactor) {
             err << "wenlox-play: --realtime: " << factorText << " is no factor above 0\n";
