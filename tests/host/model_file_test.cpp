@@ -4,9 +4,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
+#include "ScratchDirectory.h"
 #include "engine/ModelFile.h"
 #include "engine/WenloxBlock.h"
 
@@ -29,23 +29,6 @@ std::string blockWith(const std::string& parameterOverrides,
 
 std::string modelWith(const std::string& block, const std::string& top = "\"stopTime\": 10") {
     return "{" + top + ", \"blocks\": [" + block + "]}";
-}
-
-// Unique per process, so that suites of several build trees can run at
-// once; removed when the suite ends.
-struct ScratchDirectory {
-    std::string path =
-        ::testing::TempDir() + "wenlox-model-test-" + std::to_string(std::random_device{}());
-    ScratchDirectory() { std::filesystem::create_directories(path); }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
-std::string scratchDirectory() {
-    static const ScratchDirectory directory;
-    return directory.path + "";
 }
 
 ModelFileResult parse(const std::string& text) { return parseModel(text, "m.json", "."); }

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ScratchDirectory.h"
 #include "SimCommand.h"
 #include "engine/CommandWindow.h"
 #include "engine/Engine.h"
@@ -23,25 +23,8 @@ struct SimRun {
     std::string out, err, window;
 };
 
-// Unique per process, so that suites of several build trees can run at
-// once; removed when the suite ends.
-struct ScratchDirectory {
-    std::string path =
-        ::testing::TempDir() + "wenlox-sim-test-" + std::to_string(std::random_device{}());
-    ScratchDirectory() { std::filesystem::create_directories(path); }
-    ~ScratchDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
-std::string scratchDirectory() {
-    static const ScratchDirectory directory;
-    return directory.path + "/";
-}
-
 std::string writeModel(const std::string& name, const std::string& text) {
-    std::string path = scratchDirectory() + name;
+    std::string path = scratchDirectory() + "/" + name;
     std::ofstream(path) << text;
     return path;
 }
@@ -145,8 +128,8 @@ TEST(SimTool, CtrlCEndsTheRunCleanlyWith130) {
     GTEST_SKIP() << "needs a POSIX shell and signals";
 #else
     std::string model = writeModel("ctrl-c.json", recorderModel("\"inf\""));
-    std::string out = scratchDirectory() + "ctrl-c.out",
-                status = scratchDirectory() + "ctrl-c.status";
+    std::string out = scratchDirectory() + "/ctrl-c.out",
+                status = scratchDirectory() + "/ctrl-c.status";
     std::string command = "timeout --preserve-status -s INT 0.5 " WENLOX_SIM_TOOL " " + model +
                           " --realtime --module " WENLOX_RECORDER_WENLOX_MODULE " > " + out +
                           " 2>&1; echo $? > " + status;
