@@ -98,11 +98,7 @@ int32_t SimListener::acceptInto(SimProtocol& connection, SimPeer* peer) {
     SOCKET accepted = winsock::accept(listenSocket, reinterpret_cast<sockaddr*>(&remote), &length);
     if (accepted == INVALID_SOCKET) {
         lastError = WSAGetLastError();
-        if (lastError != WSAEWOULDBLOCK) {
-            ++failures.count;
-            failures.lastCode = lastError;
-            pauseBeforeNextWait = true;
-        }
+        noteAcceptFailure(lastError);
         return lastError;
     }
     lastError = 0;
@@ -112,6 +108,20 @@ int32_t SimListener::acceptInto(SimProtocol& connection, SimPeer* peer) {
     }
     connection.adoptSocket(accepted);
     return 0;
+}
+
+void SimListener::noteAcceptFailure(int32_t code) {
+    switch (code) {
+    case WSAEWOULDBLOCK:
+    case WSAECONNABORTED:
+    case WSAECONNRESET:
+    case WSAENOTCONN:
+        return;  // nothing waiting, or nothing left of it: the next one may be fine
+    default:
+        ++failures.count;
+        failures.lastCode = code;
+        pauseBeforeNextWait = true;
+    }
 }
 
 AcceptFailures SimListener::takeAcceptFailures() {

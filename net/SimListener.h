@@ -54,11 +54,14 @@ public:
     bool waitForConnection(int timeoutMs);
 
     // Accepts one waiting connection and hands it to `connection` (see
-    // SimProtocol::adoptSocket). 0 on success; otherwise the code (10035 when no
-    // connection was waiting) and `connection` is untouched. `peer` may be null.
+    // SimProtocol::adoptSocket). 0 on success; otherwise the code and `connection`
+    // is untouched: 10035 when no connection was waiting; 10053, 10054 or 10057
+    // when the client left before it was accepted (Windows reports that here, POSIX
+    // later, at the first receive). `peer` may be null.
     int32_t acceptInto(SimProtocol& connection, SimPeer* peer);
 
-    // The failures other than 10035 since the last call, which starts a new count.
+    // The failures of the listener itself (not 10035, nor a client that left) since
+    // the last call, which starts a new count.
     AcceptFailures takeAcceptFailures();
 
     // Stops listening; the system resets connections still waiting in the backlog.
@@ -70,6 +73,7 @@ private:
     SimListener& operator=(const SimListener&);
 
     bool fail();
+    void noteAcceptFailure(int32_t code);
 
     int32_t lastError;
     SOCKET listenSocket;

@@ -229,7 +229,8 @@ TEST_P(QuickDeparture, ListenerSurvivesAClientThatConnectsAndClosesAtOnce) {
     ASSERT_TRUE(listener.waitForConnection(kWaitMs));
     SimProtocol first(65535);
     int32_t code = listener.acceptInto(first, 0);
-    EXPECT_THAT(code, testing::AnyOf(0, 10035));
+    // Wine refuses the accept of a client that reset with 10057, Linux accepts it.
+    EXPECT_THAT(code, testing::AnyOf(0, 10035, 10053, 10054, 10057));
     if (code == 0) {
         Received leftovers = receiveUntilClosed(first);
         EXPECT_EQ(0, leftovers.records);
@@ -429,7 +430,9 @@ TEST_P(AcceptedConnection, PeerResetFailsReceiveAndSendWith10054) {
     }
 #ifdef _WIN32
     // Wine's recv returns 0 for a reset that arrived before the call.
-    if (caught == 0) EXPECT_TRUE(server.peerClosed());
+    if (caught == 0) {
+        EXPECT_TRUE(server.peerClosed());
+    }
 #else
     ASSERT_NE(nullptr, caught);
 #endif
