@@ -9,6 +9,9 @@
 
 #include "records/Records.h"
 
+namespace wenlox::test {
+
+
 using Bytes = std::vector<unsigned char>;
 
 inline void append(Bytes& stream, SimData& record) {
@@ -69,5 +72,7 @@ inline Bytes knownStream() {
 
 const int kKnownStreamRecords = 7;
 const int kKnownStreamLength = 532;
+
+}  // namespace wenlox::test
 
 #endif

@@ -15,7 +15,12 @@
 #include "KnownStream.h"
 #include "net/SimProtocol.h"
 #include "tools/recv/NetworkReceiver.h"
-#include "tools/recv/ToolError.h"
+#include "tools/common/ToolError.h"
+
+namespace wenlox::test {
+
+using namespace wenlox::tools;
+
 
 const auto kPatience = std::chrono::seconds(10);
 
@@ -98,13 +103,13 @@ private:
     Bytes content;
 };
 
-class LoopbackClient {
+class SimulationSender {
 public:
-    explicit LoopbackClient(int port) : protocol(65535) {
+    explicit SimulationSender(int port) : protocol(65535) {
         connected = protocol.connectToServer(SOCK_STREAM, "127.0.0.1", port);
         EXPECT_TRUE(connected) << "connect to port " << port << ": " << protocol.getLastError();
     }
-    ~LoopbackClient() { protocol.closeConnection(); }
+    ~SimulationSender() { protocol.closeConnection(); }
 
     void send(SimData& record) { EXPECT_GT(protocol.sendData(&record), 0); }
     // The known stream, record by record as the block sends it.
@@ -129,5 +134,7 @@ public:
 private:
     SimProtocol protocol;
 };
+
+}  // namespace wenlox::test
 
 #endif

@@ -9,8 +9,11 @@
 #include "LoopbackReceiver.h"
 #include "SimCommand.h"
 #include "TempDirectory.h"
-#include "tools/recv/SinkList.h"
-#include "tools/recv/SummaryPrinter.h"
+#include "tools/common/SinkList.h"
+#include "tools/common/SummaryPrinter.h"
+
+using namespace wenlox::test;
+using namespace wenlox::tools;
 
 namespace {
 

@@ -7,11 +7,14 @@
 #include "LoopbackReceiver.h"
 #include "TempDirectory.h"
 #include "tools/play/Player.h"
-#include "tools/recv/FileReceiver.h"
-#include "tools/recv/RecordingSink.h"
-#include "tools/recv/SinkList.h"
-#include "tools/recv/SummaryPrinter.h"
-#include "tools/recv/TextSink.h"
+#include "tools/common/FileReceiver.h"
+#include "tools/common/RecordingSink.h"
+#include "tools/common/SinkList.h"
+#include "tools/common/SummaryPrinter.h"
+#include "tools/common/TextSink.h"
+
+using namespace wenlox::test;
+using namespace wenlox::tools;
 
 namespace {
 
@@ -63,7 +66,7 @@ TEST(Receiver, PrintsAndSummarisesAStreamUntilTheSenderCloses) {
     int port = receiver.port();
     ASSERT_NE(port, 0);
     {
-        LoopbackClient client(port);
+        SimulationSender client(port);
         client.sendKnownStream();
     }
     EXPECT_EQ(receiver.finish(), 0);
@@ -109,7 +112,7 @@ TEST_P(BrokenStreams, ReportedWithOffsetAndHeldBytesThenExit2WithOnce) {
     int port = receiver.port();
     ASSERT_NE(port, 0);
     {
-        LoopbackClient client(port);
+        SimulationSender client(port);
         SimInitializationData simulation = knownSimulation();
         client.send(simulation);
         client.send(broken.tail);
@@ -137,13 +140,13 @@ TEST(Receiver, GoesOnToTheNextSimulationAfterAStreamLosesItsFraming) {
     ASSERT_NE(port, 0);
     {
         // The sender keeps its connection open: the receiver must close it itself.
-        LoopbackClient hostile(port);
+        SimulationSender hostile(port);
         RawMessage garbage(3, Bytes{0xee});
         hostile.send(garbage);
         ASSERT_TRUE(receiver.waitUntilReadyFor(2));
     }
     {
-        LoopbackClient client(port);
+        SimulationSender client(port);
         client.sendKnownStream();
     }
     ASSERT_TRUE(receiver.waitUntilReadyFor(3));
@@ -161,7 +164,7 @@ TEST(Receiver, StopDuringAConnectionStillSummarisesIt) {
     LoopbackReceiver receiver(capture.sinks, /*once=*/false);
     int port = receiver.port();
     ASSERT_NE(port, 0);
-    LoopbackClient client(port);
+    SimulationSender client(port);
     SimInitializationData simulation = knownSimulation();
     CoordinateData coordinate = knownCoordinate(40, 0, 1.0f);
     client.send(simulation);
@@ -205,7 +208,7 @@ TEST(RecordAndReplay, ReplayedRecordingRecordsTheSameBytes) {
         RecordingReceiver recorder(original);
         int port = recorder.receiver->port();
         ASSERT_NE(port, 0);
-        LoopbackClient(port).sendKnownStream();
+        SimulationSender(port).sendKnownStream();
         EXPECT_EQ(recorder.receiver->finish(), 0);
     }
     EXPECT_EQ(fileBytes(original), knownStream());
@@ -229,10 +232,10 @@ TEST(RecordAndReplay, SeveralRunsGoToNumberedFiles) {
     RecordingReceiver recorder(directory.file("run.rec"), /*once=*/false);
     int port = recorder.receiver->port();
     ASSERT_NE(port, 0);
-    LoopbackClient(port).sendKnownStream();
+    SimulationSender(port).sendKnownStream();
     ASSERT_TRUE(recorder.receiver->waitUntilReadyFor(2));
     {
-        LoopbackClient client(port);
+        SimulationSender client(port);
         SimInitializationData simulation = knownSimulation();
         client.send(simulation);
     }

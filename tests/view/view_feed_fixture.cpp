@@ -16,8 +16,10 @@
 #include <string>
 #include <thread>
 
-#include "LiveView.h"
+#include "tools/view/LiveView.h"
 #include "RecordBuilders.h"
+
+namespace view = wenlox::tools::view;
 
 namespace {
 
@@ -47,22 +49,22 @@ Arguments parse(int argc, char** argv) {
 
 void announce(view::LiveView& view) {
     view.connectionStarted(1);
-    view.record(view_test::simulationRecord("browser demo", 3));
-    view.record(view_test::objectRecord(0, "base"));
-    view.record(view_test::objectRecord(1, "arm", 0, "wedge.stl"));
-    view.record(view_test::objectRecord(2, "<b>\"&'</b>\xFF"));
+    view.record(wenlox::test::simulationRecord("browser demo", 3));
+    view.record(wenlox::test::objectRecord(0, "base"));
+    view.record(wenlox::test::objectRecord(1, "arm", 0, "wedge.stl"));
+    view.record(wenlox::test::objectRecord(2, "<b>\"&'</b>\xFF"));
 }
 
 void step(view::LiveView& view, int32_t timeMs) {
     const float t = timeMs / 1000.0f;
-    CoordinateData base = view_test::coordinateRecord(timeMs, 0, t);
+    CoordinateData base = wenlox::test::coordinateRecord(timeMs, 0, t);
     view.record(base);
-    CoordinateData arm = view_test::coordinateRecord(timeMs, 1, 1.0f);
+    CoordinateData arm = wenlox::test::coordinateRecord(timeMs, 1, 1.0f);
     arm.values[2] = 0.5f;
     arm.values[5] = t;  // turns about its own Z
     arm.attributes[0] = 7;
     view.record(arm);
-    CoordinateData other = view_test::coordinateRecord(timeMs, 2, -2.0f);
+    CoordinateData other = wenlox::test::coordinateRecord(timeMs, 2, -2.0f);
     other.values[1] = 2.0f * std::sin(t);
     view.record(other);
 }

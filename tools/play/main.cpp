@@ -2,7 +2,7 @@
 #include <csignal>
 #include <iostream>
 
-#include "Player.h"
+#include "tools/play/Player.h"
 
 namespace {
 
@@ -13,12 +13,12 @@ extern "C" void onInterrupt(int) { interrupted = 1; }
 }  // namespace
 
 int main(int argc, char** argv) {
-    PlayOptions options;
+    wenlox::tools::PlayOptions options;
     if (std::optional<int> exitStatus =
-            parsePlayCommandLine(argc, argv, options, std::cout, std::cerr)) {
+            wenlox::tools::parsePlayCommandLine(argc, argv, options, std::cout, std::cerr)) {
         return *exitStatus;
     }
     std::signal(SIGINT, onInterrupt);
     std::signal(SIGTERM, onInterrupt);
-    return runPlay(options, std::cout, std::cerr, [] { return interrupted != 0; });
+    return wenlox::tools::runPlay(options, std::cout, std::cerr, [] { return interrupted != 0; });
 }

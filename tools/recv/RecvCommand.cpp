@@ -7,15 +7,17 @@
 #include <map>
 #include <memory>
 
-#include "CsvSink.h"
-#include "FileReceiver.h"
-#include "JsonLinesSink.h"
+#include "tools/common/CsvSink.h"
+#include "tools/common/FileReceiver.h"
+#include "tools/common/JsonLinesSink.h"
 #include "NetworkReceiver.h"
-#include "RecordingSink.h"
-#include "SinkList.h"
-#include "SummaryPrinter.h"
-#include "TextSink.h"
-#include "ToolError.h"
+#include "tools/common/RecordingSink.h"
+#include "tools/common/SinkList.h"
+#include "tools/common/SummaryPrinter.h"
+#include "tools/common/TextSink.h"
+#include "tools/common/ToolError.h"
+
+namespace wenlox::tools {
 
 namespace {
 
@@ -191,3 +193,5 @@ int runRecv(const RecvOptions& options, std::ostream& out, std::ostream& status,
         return 1;
     }
 }
+
+}  // namespace wenlox::tools

@@ -4,7 +4,7 @@
 
 #include "MeshCatalog.h"
 
-namespace view {
+namespace wenlox::tools::view {
 
 namespace {
 
@@ -154,4 +154,4 @@ void FeedHub::broadcastKept(const SharedText& text) {
     for (auto& entry : mailboxes_) entry.second->pushKept(text);
 }
 
-}  // namespace view
+}  // namespace wenlox::tools::view

@@ -17,7 +17,7 @@
 #include "FeedJson.h"
 #include "Mailbox.h"
 
-namespace view {
+namespace wenlox::tools::view {
 
 class MeshCatalog;
 
@@ -81,6 +81,6 @@ private:
     uint64_t runRecords_ = 0;
 };
 
-}  // namespace view
+}  // namespace wenlox::tools::view
 
 #endif

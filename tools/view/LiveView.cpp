@@ -17,8 +17,9 @@
 #include "RecordInbox.h"
 #include "ViewRouter.h"
 #include "records/Records.h"
+#include "tools/common/ToolError.h"
 
-namespace view {
+namespace wenlox::tools::view {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -247,7 +248,7 @@ tcp::endpoint resolveEndpoint(asio::io_context& io, const ViewOptions& options) 
     auto results = resolver.resolve(options.address, std::to_string(options.port),
                                     tcp::resolver::passive | tcp::resolver::numeric_service, error);
     if (error || results.empty())
-        throw ViewSetupError(options.address + ":" + std::to_string(options.port),
+        throw ToolError("serve the live view on", options.address + ":" + std::to_string(options.port),
                              error ? error.message() : "the address resolves to nothing");
     return results.begin()->endpoint();
 }
@@ -295,7 +296,7 @@ private:
         if (!error) acceptor_.bind(endpoint, error);
         if (!error) acceptor_.listen(asio::socket_base::max_listen_connections, error);
         if (error)
-            throw ViewSetupError(options_.address + ":" + std::to_string(options_.port),
+            throw ToolError("serve the live view on", options_.address + ":" + std::to_string(options_.port),
                                  error.message());
         port_ = acceptor_.local_endpoint().port();
     }
@@ -371,4 +372,4 @@ void LiveView::connectionEnded() { server_->inbox().push(RunEnded{}); }
 
 ViewStats LiveView::stats() const { return server_->stats(); }
 
-}  // namespace view
+}  // namespace wenlox::tools::view

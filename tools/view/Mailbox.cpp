@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-namespace view {
+namespace wenlox::tools::view {
 
 void Mailbox::pushFrame(SharedText text) {
     entries_.push_back({std::move(text), true});
@@ -40,4 +40,4 @@ bool Mailbox::dropOldestFrame() {
     return false;
 }
 
-}  // namespace view
+}  // namespace wenlox::tools::view

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-namespace view {
+namespace wenlox::tools::view {
 
 using SharedText = std::shared_ptr<const std::string>;
 
@@ -46,6 +46,6 @@ private:
     bool writing_ = false;
 };
 
-}  // namespace view
+}  // namespace wenlox::tools::view
 
 #endif
