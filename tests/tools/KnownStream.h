@@ -11,7 +11,6 @@
 
 namespace wenlox::test {
 
-
 using Bytes = std::vector<unsigned char>;
 
 inline void append(Bytes& stream, SimData& record) {

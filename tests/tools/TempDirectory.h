@@ -13,7 +13,6 @@
 
 namespace wenlox::test {
 
-
 class TempDirectory {
 public:
     TempDirectory() {

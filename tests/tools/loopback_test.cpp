@@ -3,15 +3,16 @@
 
 #include <sstream>
 
+#include "EventCount.h"
 #include "KnownStream.h"
 #include "LoopbackReceiver.h"
 #include "TempDirectory.h"
-#include "tools/play/Player.h"
 #include "tools/common/FileReceiver.h"
 #include "tools/common/RecordingSink.h"
 #include "tools/common/SinkList.h"
 #include "tools/common/SummaryPrinter.h"
 #include "tools/common/TextSink.h"
+#include "tools/play/Player.h"
 
 using namespace wenlox::test;
 using namespace wenlox::tools;
@@ -29,24 +30,21 @@ struct Capture {
     // Keeps the summaries, and counts the records where the test thread may look.
     class SummaryKeeper : public RecordSink {
     public:
-        SummaryKeeper(std::vector<ConnectionSummary>& kept, std::atomic<int>& records)
-            : kept(kept), records(records) {}
-        void record(const SimData&) override { ++records; }
-        void connectionEnded(const ConnectionSummary& summary) override { kept.push_back(summary); }
+        SummaryKeeper(std::vector<ConnectionSummary>& kept, EventCount& records)
+            : kept_(kept), records_(records) {}
+        void record(const SimData&) override { records_.add(); }
+        void connectionEnded(const ConnectionSummary& summary) override {
+            kept_.push_back(summary);
+        }
 
     private:
-        std::vector<ConnectionSummary>& kept;
-        std::atomic<int>& records;
+        std::vector<ConnectionSummary>& kept_;
+        EventCount& records_;
     };
 
-    bool waitForRecords(int count) {
-        for (int i = 0; i < 500 && records < count; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return records >= count;
-    }
+    bool waitForRecords(int count) { return records.waitFor(count, kPatience); }
 
-    std::atomic<int> records{0};
+    EventCount records;
     std::ostringstream text;
     std::vector<ConnectionSummary> summaries;
     SinkList sinks;
@@ -239,9 +237,8 @@ TEST(RecordAndReplay, SeveralRunsGoToNumberedFiles) {
         SimInitializationData simulation = knownSimulation();
         client.send(simulation);
     }
-    for (int i = 0; i < 500 && fileBytes(directory.file("run-2.rec")).size() < 60; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // Ready for a third client once the second connection has ended and its file is closed.
+    ASSERT_TRUE(recorder.receiver->waitUntilReadyFor(3));
     recorder.receiver->requestStop();
     recorder.receiver->finish();
     EXPECT_EQ(fileBytes(directory.file("run.rec")), knownStream());

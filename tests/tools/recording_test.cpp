@@ -7,10 +7,10 @@
 #include "TempDirectory.h"
 #include "tools/common/FileReceiver.h"
 #include "tools/common/RecordingSink.h"
-#include "tools/recv/RecvCommand.h"
 #include "tools/common/StreamDecoder.h"
 #include "tools/common/SummaryPrinter.h"
 #include "tools/common/ToolError.h"
+#include "tools/recv/RecvCommand.h"
 
 using namespace wenlox::test;
 using namespace wenlox::tools;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "tools/view/FeedEvents.h"
 #include "records/Records.h"
+#include "tools/view/FeedEvents.h"
 
 namespace wenlox::test {
 

@@ -4,9 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "RecordBuilders.h"
 #include "tools/view/FeedHub.h"
 #include "tools/view/Mailbox.h"
-#include "RecordBuilders.h"
 #include "tools/view/RecordInbox.h"
 
 namespace view = wenlox::tools::view;

@@ -7,9 +7,9 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "RecordBuilders.h"
 #include "tools/common/Utf8.h"
 #include "tools/view/FeedJson.h"
-#include "RecordBuilders.h"
 
 namespace view = wenlox::tools::view;
 
@@ -120,11 +120,13 @@ TEST(FeedNumbers, ExtremesAndNegativeZeroReadBackToTheSameFloat) {
 TEST(FeedMessages, InitNamesNoParentAsNullAndCarriesTheMeshUrl) {
     SimInitializationData sim = wenlox::test::simulationRecord("demo", 2);
     std::map<int, view::ObjectInfo> objects;
-    objects[0] = std::get<view::ObjectInfo>(wenlox::test::eventOf(wenlox::test::objectRecord(0, "base")));
+    objects[0] =
+        std::get<view::ObjectInfo>(wenlox::test::eventOf(wenlox::test::objectRecord(0, "base")));
     objects[1] = std::get<view::ObjectInfo>(
         wenlox::test::eventOf(wenlox::test::objectRecord(1, "arm", 0, "arm.stl")));
-    json init = json::parse(view::initMessage(
-        std::get<view::SimulationInfo>(wenlox::test::eventOf(sim)), objects, {{1, "/mesh/arm.stl"}}));
+    json init =
+        json::parse(view::initMessage(std::get<view::SimulationInfo>(wenlox::test::eventOf(sim)),
+                                      objects, {{1, "/mesh/arm.stl"}}));
     EXPECT_EQ(init["simulation"]["name"], "demo");
     EXPECT_EQ(init["simulation"]["objectCount"], 2);
     EXPECT_TRUE(init["objects"][0]["parent"].is_null());

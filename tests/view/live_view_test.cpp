@@ -10,9 +10,9 @@
 #include <thread>
 
 #include "FeedClient.h"
+#include "RecordBuilders.h"
 #include "tools/common/ToolError.h"
 #include "tools/view/LiveView.h"
-#include "RecordBuilders.h"
 
 namespace view = wenlox::tools::view;
 
@@ -60,13 +60,16 @@ json nextJson(FeedClient& client) {
     return json::parse(*text);
 }
 
+// Neither the view nor the reading thread reports its progress, so the condition is
+// looked at again until it holds, within a generous deadline.
 template <class Condition>
 bool waitUntil(Condition condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return false;
+    return true;
 }
 
 TEST(LiveViewFeed, LateBrowserGetsHelloInitHistoryAndThenLiveFramesInOrder) {

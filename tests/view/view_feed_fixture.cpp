@@ -6,18 +6,18 @@
 //
 // Prints "view: URL" once it listens, streams for S seconds, ends the run and
 // keeps serving; it exits as soon as its standard input closes.
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <iostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
-#include "tools/view/LiveView.h"
 #include "RecordBuilders.h"
+#include "tools/view/LiveView.h"
 
 namespace view = wenlox::tools::view;
 
@@ -79,21 +79,23 @@ int main(int argc, char** argv) {
         announce(view);
         // Reading stdin on its own thread: the parent closing it ends the
         // program wherever it is, also under Wine where signals do not reach.
-        std::atomic<bool> inputClosed{false};
-        std::thread watcher([&inputClosed] {
+        std::promise<void> closing;
+        std::future<void> inputClosed = closing.get_future();
+        std::thread watcher([&closing] {
             std::string line;
             while (std::getline(std::cin, line)) {
             }
-            inputClosed = true;
+            closing.set_value();
         });
         watcher.detach();
         const auto start = std::chrono::steady_clock::now();
-        for (int32_t timeMs = 0; timeMs <= arguments.seconds * 1000 && !inputClosed; timeMs += 20) {
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(timeMs));
+        for (int32_t timeMs = 0; timeMs <= arguments.seconds * 1000; timeMs += 20) {
+            const auto due = start + std::chrono::milliseconds(timeMs);
+            if (inputClosed.wait_until(due) == std::future_status::ready) break;
             step(view, timeMs);
         }
         view.connectionEnded();
-        while (!inputClosed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        inputClosed.wait();
         std::_Exit(0);  // the watcher thread may still block on stdin
     } catch (const std::exception& error) {
         std::cerr << "view_feed_fixture: " << error.what() << "\n";

@@ -45,7 +45,7 @@ void CsvSink::record(const SimData& record) {
 void CsvSink::row(const CoordinateData& record) {
     const std::optional<std::string>& name = names_.escapedName(record.objectIndex);
     out_ << connection_ << ',' << record.time << ',' << static_cast<int>(record.objectIndex) << ','
-        << csvCell(name ? *name : std::string());
+         << csvCell(name ? *name : std::string());
     for (float value : record.values) out_ << ',' << floatText(value);
     for (uint8_t attribute : record.attributes) out_ << ',' << static_cast<int>(attribute);
     out_ << '\n';

@@ -2,9 +2,9 @@
 // unfolds at a chosen multiple of the speed it was simulated at.
 //
 // The first item is due at once and sets the origin; every later one is due when the
-// wall clock has moved on by (its time - the origin's time) / factor. An item stamped
-// before the origin (the next run of a recording starts at 0 again) sets a new origin,
-// so that pacing never stalls on it.
+// wall clock has moved on by (its time - the origin's time) / factor; one that is late
+// goes at once. An item stamped before the origin (a run that starts earlier than the one
+// before it) sets a new origin, so that pacing never stalls on it.
 #ifndef WENLOX_TOOLS_COMMON_PACER_H
 #define WENLOX_TOOLS_COMMON_PACER_H
 

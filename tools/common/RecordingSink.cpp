@@ -43,7 +43,7 @@ void RecordingSink::connectionStarted(int connectionNumber) {
         open(recordingPath(basePath_, connectionNumber));
     firstFileUnused_ = false;
     status_ << "recording connection " << connectionNumber << " to " << currentPath_ << '\n'
-           << std::flush;
+            << std::flush;
 }
 
 void RecordingSink::bytesReceived(const unsigned char* bytes, int32_t count) {

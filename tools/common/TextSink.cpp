@@ -55,24 +55,24 @@ void TextSink::record(const SimData& record) {
 
 void TextSink::simulation(const SimInitializationData& record) {
     out_ << "simulation t=" << secondsText(record.time)
-        << " name=" << quotedField(record.simulationName)
-        << " duration=" << secondsText(record.duration)
-        << " objects=" << static_cast<int>(record.objectCount) << '\n';
+         << " name=" << quotedField(record.simulationName)
+         << " duration=" << secondsText(record.duration)
+         << " objects=" << static_cast<int>(record.objectCount) << '\n';
 }
 
 void TextSink::object(const ObjectInitializationData& record) {
     names_.learn(record);
     out_ << "object     t=" << secondsText(record.time) << " #"
-        << static_cast<int>(record.objectIndex) << ' ' << quotedField(record.objectName)
-        << " parent=" << (record.parentIndex == 255 ? "none" : names_.label(record.parentIndex))
-        << " mesh=" << quotedField(record.meshName) << " geometry=" << listText(record.geometry)
-        << " rate=" << static_cast<int>(record.updateRate) << '\n';
+         << static_cast<int>(record.objectIndex) << ' ' << quotedField(record.objectName)
+         << " parent=" << (record.parentIndex == 255 ? "none" : names_.label(record.parentIndex))
+         << " mesh=" << quotedField(record.meshName) << " geometry=" << listText(record.geometry)
+         << " rate=" << static_cast<int>(record.updateRate) << '\n';
 }
 
 void TextSink::coordinate(const CoordinateData& record) {
     out_ << "coordinate t=" << secondsText(record.time) << ' ' << names_.label(record.objectIndex)
-        << " values=" << listText(record.values) << " attributes=" << listText(record.attributes)
-        << '\n';
+         << " values=" << listText(record.values) << " attributes=" << listText(record.attributes)
+         << '\n';
 }
 
 }  // namespace wenlox::tools

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "net/SimProtocol.h"
+#include "tools/common/CommandLine.h"
 #include "tools/common/FileReceiver.h"
 #include "tools/common/Pacer.h"
 #include "tools/common/RealtimeFactor.h"
@@ -79,14 +80,8 @@ std::optional<int> parsePlayCommandLine(int argc, char** argv, PlayOptions& opti
                      "1); without it everything is sent at once");
 #ifdef WENLOX_WITH_VIEW
     view::addViewOptions(app, options.view);
-    app.footer(view::kViewHelp);
 #endif
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        int status = app.exit(error, out, err);
-        return status == 0 ? 0 : 1;
-    }
+    if (std::optional<int> status = parseCommandLine(app, argc, argv, out, err)) return status;
     if (realtime->count() > 0) {
         options.realtimeFactor = parseRealtimeFactor(factorText);
         if (!options.realtimeFactor) {

@@ -1,16 +1,8 @@
 // wenlox-play: sends a recording to a receiver.
-#include <csignal>
 #include <iostream>
 
+#include "tools/common/CommandLine.h"
 #include "tools/play/Player.h"
-
-namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void onInterrupt(int) { interrupted = 1; }
-
-}  // namespace
 
 int main(int argc, char** argv) {
     wenlox::tools::PlayOptions options;
@@ -18,7 +10,5 @@ int main(int argc, char** argv) {
             wenlox::tools::parsePlayCommandLine(argc, argv, options, std::cout, std::cerr)) {
         return *exitStatus;
     }
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-    return wenlox::tools::runPlay(options, std::cout, std::cerr, [] { return interrupted != 0; });
+    return wenlox::tools::runPlay(options, std::cout, std::cerr, wenlox::tools::stopOnInterrupt());
 }

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#include "net/SimProtocol.h"
 #include "tools/common/SocketErrorText.h"
 #include "tools/common/SummaryCounter.h"
 #include "tools/common/ToolError.h"
-#include "net/SimProtocol.h"
 
 namespace wenlox::tools {
 
@@ -77,9 +77,9 @@ NetworkReceiver::Connection NetworkReceiver::acceptClient(int connectionNumber) 
         listening(settings_.port);
         if (announce) {
             status_ << (connectionNumber == 1 ? "listening on "
-                                             : "waiting for the next simulation on ")
-                   << endpointText() << '\n'
-                   << std::flush;
+                                              : "waiting for the next simulation on ")
+                    << endpointText() << '\n'
+                    << std::flush;
         }
         // A poll accepts only when a client waits: each poll prints the transport's lines,
         // so the receiver polls once per arriving client, not once per wait.

@@ -7,10 +7,11 @@
 #include <map>
 #include <memory>
 
+#include "NetworkReceiver.h"
+#include "tools/common/CommandLine.h"
 #include "tools/common/CsvSink.h"
 #include "tools/common/FileReceiver.h"
 #include "tools/common/JsonLinesSink.h"
-#include "NetworkReceiver.h"
 #include "tools/common/RecordingSink.h"
 #include "tools/common/SinkList.h"
 #include "tools/common/SummaryPrinter.h"
@@ -112,14 +113,8 @@ std::optional<int> parseRecvCommandLine(int argc, char** argv, RecvOptions& opti
     input->excludes(bind)->excludes(port)->excludes(once);
 #ifdef WENLOX_WITH_VIEW
     view::addViewOptions(app, options.view);
-    app.footer(view::kViewHelp);
 #endif
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        int status = app.exit(error, out, err);
-        return status == 0 ? 0 : 1;
-    }
+    if (std::optional<int> status = parseCommandLine(app, argc, argv, out, err)) return status;
     const std::map<std::string, OutputFormat> formats{{"text", OutputFormat::text},
                                                       {"jsonl", OutputFormat::jsonl},
                                                       {"csv", OutputFormat::csv},

@@ -1,17 +1,9 @@
 // wenlox-recv: receives, decodes and prints the stream of a simulation.
-#include <csignal>
 #include <iostream>
 
-#include "tools/recv/RecvCommand.h"
+#include "tools/common/CommandLine.h"
 #include "tools/common/platform/StandardOutput.h"
-
-namespace {
-
-volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void onInterrupt(int) { interrupted = 1; }
-
-}  // namespace
+#include "tools/recv/RecvCommand.h"
 
 int main(int argc, char** argv) {
     wenlox::tools::RecvOptions options;
@@ -24,7 +16,5 @@ int main(int argc, char** argv) {
         std::cerr << "wenlox-recv: cannot set standard output apart from the transport's lines\n";
         return 1;
     }
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
-    return wenlox::tools::runRecv(options, *output, std::cerr, [] { return interrupted != 0; });
+    return wenlox::tools::runRecv(options, *output, std::cerr, wenlox::tools::stopOnInterrupt());
 }

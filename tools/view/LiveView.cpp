@@ -1,6 +1,9 @@
 // The view's server: the one translation unit that sees Boost.Beast.
 #include "LiveView.h"
 
+// First: it tells Boost.Asio which Windows it builds for.
+#include "tools/view/platform/AsioTarget.h"
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -248,8 +251,9 @@ tcp::endpoint resolveEndpoint(asio::io_context& io, const ViewOptions& options) 
     auto results = resolver.resolve(options.address, std::to_string(options.port),
                                     tcp::resolver::passive | tcp::resolver::numeric_service, error);
     if (error || results.empty())
-        throw ToolError("serve the live view on", options.address + ":" + std::to_string(options.port),
-                             error ? error.message() : "the address resolves to nothing");
+        throw ToolError("serve the live view on",
+                        options.address + ":" + std::to_string(options.port),
+                        error ? error.message() : "the address resolves to nothing");
     return results.begin()->endpoint();
 }
 
@@ -296,8 +300,9 @@ private:
         if (!error) acceptor_.bind(endpoint, error);
         if (!error) acceptor_.listen(asio::socket_base::max_listen_connections, error);
         if (error)
-            throw ToolError("serve the live view on", options_.address + ":" + std::to_string(options_.port),
-                                 error.message());
+            throw ToolError("serve the live view on",
+                            options_.address + ":" + std::to_string(options_.port),
+                            error.message());
         port_ = acceptor_.local_endpoint().port();
     }
 

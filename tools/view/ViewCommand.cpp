@@ -19,6 +19,7 @@ const char* const kViewHelp =
     ".obj and .stl files that the object records name, from inside DIR only.";
 
 void addViewOptions(CLI::App& app, ViewCommandOptions& options) {
+    app.footer(kViewHelp);
     CLI::Option* view =
         app.add_option("--view", options.endpoint,
                        "serve the live 3-D view on [ADDR:]PORT (default 127.0.0.1:8760)")
@@ -72,7 +73,8 @@ void ViewSink::connectionStarted(int connectionNumber) {
 }
 
 void ViewSink::record(const SimData& record) {
-    if (pacer_ && record.getType() == kCoordinateType && !pacer_->waitUntilDue(record.time / 1000.0))
+    if (pacer_ && record.getType() == kCoordinateType &&
+        !pacer_->waitUntilDue(record.time / 1000.0))
         pacer_.reset();
     view_.record(record);
 }

@@ -25,7 +25,8 @@ struct ViewCommandOptions {
     std::optional<double> pace;  // set: records are shown at their times, this many times as fast
 };
 
-// Adds --view [[ADDR:]PORT] and --mesh-dir DIR to a tool's command line.
+// Adds --view [[ADDR:]PORT] and --mesh-dir DIR to a tool's command line, and kViewHelp
+// as the help's footer.
 void addViewOptions(CLI::App& app, ViewCommandOptions& options);
 
 // The help text that explains the view's addresses and what it exposes.
