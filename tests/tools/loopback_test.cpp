@@ -3,9 +3,9 @@
 
 #include <sstream>
 
-#include "EventCount.h"
 #include "KnownStream.h"
 #include "LoopbackReceiver.h"
+#include "SummaryKeeper.h"
 #include "TempDirectory.h"
 #include "tools/common/FileReceiver.h"
 #include "tools/common/RecordingSink.h"
@@ -23,31 +23,17 @@ namespace {
 struct Capture {
     Capture() {
         sinks.add(std::make_unique<TextSink>(text));
-        auto keeper = std::make_unique<SummaryKeeper>(summaries, records);
-        sinks.add(std::move(keeper));
+        auto owned = std::make_unique<SummaryKeeper>();
+        keeper = owned.get();
+        sinks.add(std::move(owned));
     }
 
-    // Keeps the summaries, and counts the records where the test thread may look.
-    class SummaryKeeper : public RecordSink {
-    public:
-        SummaryKeeper(std::vector<ConnectionSummary>& kept, EventCount& records)
-            : kept_(kept), records_(records) {}
-        void record(const SimData&) override { records_.add(); }
-        void connectionEnded(const ConnectionSummary& summary) override {
-            kept_.push_back(summary);
-        }
+    bool waitForRecords(int count) { return keeper->records().waitFor(count, kPatience); }
+    const std::vector<ConnectionSummary>& summaries() const { return keeper->kept(); }
 
-    private:
-        std::vector<ConnectionSummary>& kept_;
-        EventCount& records_;
-    };
-
-    bool waitForRecords(int count) { return records.waitFor(count, kPatience); }
-
-    EventCount records;
     std::ostringstream text;
-    std::vector<ConnectionSummary> summaries;
     SinkList sinks;
+    SummaryKeeper* keeper = nullptr;
 };
 
 std::string textOfFile(const Bytes& stream) {
@@ -70,8 +56,8 @@ TEST(Receiver, PrintsAndSummarisesAStreamUntilTheSenderCloses) {
     EXPECT_EQ(receiver.finish(), 0);
     // The live stream reads exactly as the same bytes read from a file.
     EXPECT_EQ(capture.text.str(), textOfFile(knownStream()));
-    ASSERT_EQ(capture.summaries.size(), 1u);
-    const ConnectionSummary& summary = capture.summaries[0];
+    ASSERT_EQ(capture.summaries().size(), 1u);
+    const ConnectionSummary& summary = capture.summaries()[0];
     EXPECT_EQ(summary.end, StreamEnd::peerClosed);
     EXPECT_EQ(summary.simulationRecords, 1);
     EXPECT_EQ(summary.objectRecords, 2);
@@ -117,8 +103,8 @@ TEST_P(BrokenStreams, ReportedWithOffsetAndHeldBytesThenExit2WithOnce) {
         // A desynchronised receiver closes by itself; a truncated stream needs the close.
     }
     EXPECT_EQ(receiver.finish(), 2);
-    ASSERT_EQ(capture.summaries.size(), 1u);
-    const ConnectionSummary& summary = capture.summaries[0];
+    ASSERT_EQ(capture.summaries().size(), 1u);
+    const ConnectionSummary& summary = capture.summaries()[0];
     EXPECT_EQ(summary.end, broken.end);
     EXPECT_EQ(summary.simulationRecords, 1);
     EXPECT_EQ(summary.stopOffset, 60);
@@ -150,11 +136,11 @@ TEST(Receiver, GoesOnToTheNextSimulationAfterAStreamLosesItsFraming) {
     ASSERT_TRUE(receiver.waitUntilReadyFor(3));
     receiver.requestStop();
     EXPECT_EQ(receiver.finish(), 0);
-    ASSERT_EQ(capture.summaries.size(), 2u);
-    EXPECT_EQ(capture.summaries[0].end, StreamEnd::desynchronised);
-    EXPECT_EQ(capture.summaries[1].connectionNumber, 2);
-    EXPECT_EQ(capture.summaries[1].end, StreamEnd::peerClosed);
-    EXPECT_EQ(capture.summaries[1].records(), kKnownStreamRecords);
+    ASSERT_EQ(capture.summaries().size(), 2u);
+    EXPECT_EQ(capture.summaries()[0].end, StreamEnd::desynchronised);
+    EXPECT_EQ(capture.summaries()[1].connectionNumber, 2);
+    EXPECT_EQ(capture.summaries()[1].end, StreamEnd::peerClosed);
+    EXPECT_EQ(capture.summaries()[1].records(), kKnownStreamRecords);
 }
 
 TEST(Receiver, StopDuringAConnectionStillSummarisesIt) {
@@ -170,9 +156,9 @@ TEST(Receiver, StopDuringAConnectionStillSummarisesIt) {
     ASSERT_TRUE(capture.waitForRecords(2));
     receiver.requestStop();
     EXPECT_EQ(receiver.finish(), 0);
-    ASSERT_EQ(capture.summaries.size(), 1u);
-    EXPECT_EQ(capture.summaries[0].end, StreamEnd::interrupted);
-    EXPECT_EQ(capture.summaries[0].records(), 2);
+    ASSERT_EQ(capture.summaries().size(), 1u);
+    EXPECT_EQ(capture.summaries()[0].end, StreamEnd::interrupted);
+    EXPECT_EQ(capture.summaries()[0].records(), 2);
 }
 
 TEST(Receiver, PortInUseIsAToolErrorNamingTheEndpoint) {
@@ -321,8 +307,8 @@ TEST(Player, RealtimePacingTakesAtLeastTheSimulatedSpanOverTheFactor) {
         double elapsedMs = std::chrono::duration<double, std::milli>(elapsed).count();
         EXPECT_GE(elapsedMs, 300.0 / factor);
         EXPECT_EQ(receiver.finish(), 0);
-        ASSERT_EQ(capture.summaries.size(), 1u);
-        EXPECT_EQ(capture.summaries[0].coordinateRecords, 3);
+        ASSERT_EQ(capture.summaries().size(), 1u);
+        EXPECT_EQ(capture.summaries()[0].coordinateRecords, 3);
     }
 }
 
