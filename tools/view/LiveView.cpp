@@ -93,7 +93,7 @@ public:
     void pump() {
         Mailbox* box = core_.hub.mailbox(id_);
         if (closed_ || !box || box->writing() || box->empty()) return;
-        SharedText text = box->startWrite();
+        SharedMessage text = box->startWrite();
         ws_.text(true);
         ws_.async_write(asio::buffer(*text),
                         [self = shared_from_this(), text](beast::error_code error, std::size_t) {
