@@ -25,25 +25,16 @@ const char* CsvSink::header() {
            "values5,attributes0,attributes1,attributes2";
 }
 
-void CsvSink::connectionStarted(int connectionNumber) {
+void CsvSink::started(int connectionNumber) {
     connection_ = connectionNumber;
-    names_.clear();
     if (!headerWritten_) {
         out_ << header() << '\n';
         headerWritten_ = true;
     }
 }
 
-void CsvSink::record(const SimData& record) {
-    if (record.getType() == kObjectInitializationType) {
-        names_.learn(static_cast<const ObjectInitializationData&>(record));
-    } else if (record.getType() == kCoordinateType) {
-        row(static_cast<const CoordinateData&>(record));
-    }
-}
-
-void CsvSink::row(const CoordinateData& record) {
-    const std::optional<std::string>& name = names_.escapedName(record.objectIndex);
+void CsvSink::coordinate(const CoordinateData& record) {
+    const std::optional<std::string>& name = names().escapedName(record.objectIndex);
     out_ << connection_ << ',' << record.time << ',' << static_cast<int>(record.objectIndex) << ','
          << csvCell(name ? *name : std::string());
     for (float value : record.values) out_ << ',' << floatText(value);

@@ -8,25 +8,21 @@
 
 #include <ostream>
 
-#include "ObjectNames.h"
-#include "RecordSink.h"
+#include "NamingSink.h"
 
 namespace wenlox::tools {
 
-class CsvSink : public RecordSink {
+class CsvSink : public NamingSink {
 public:
     explicit CsvSink(std::ostream& out) : out_(out) {}
-
-    void connectionStarted(int connectionNumber) override;
-    void record(const SimData& record) override;
 
     static const char* header();
 
 private:
-    void row(const CoordinateData& record);
+    void started(int connectionNumber) override;
+    void coordinate(const CoordinateData& record) override;
 
     std::ostream& out_;
-    ObjectNames names_;
     int connection_ = 0;
     bool headerWritten_ = false;
 };

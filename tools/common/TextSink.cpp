@@ -35,24 +35,6 @@ std::string listText(const Number (&numbers)[N]) {
 
 }  // namespace
 
-void TextSink::connectionStarted(int) { names_.clear(); }
-
-void TextSink::record(const SimData& record) {
-    switch (record.getType()) {
-    case kSimInitializationType:
-        simulation(static_cast<const SimInitializationData&>(record));
-        break;
-    case kObjectInitializationType:
-        object(static_cast<const ObjectInitializationData&>(record));
-        break;
-    case kCoordinateType:
-        coordinate(static_cast<const CoordinateData&>(record));
-        break;
-    default:
-        break;
-    }
-}
-
 void TextSink::simulation(const SimInitializationData& record) {
     out_ << "simulation t=" << secondsText(record.time)
          << " name=" << quotedField(record.simulationName)
@@ -61,16 +43,15 @@ void TextSink::simulation(const SimInitializationData& record) {
 }
 
 void TextSink::object(const ObjectInitializationData& record) {
-    names_.learn(record);
     out_ << "object     t=" << secondsText(record.time) << " #"
          << static_cast<int>(record.objectIndex) << ' ' << quotedField(record.objectName)
-         << " parent=" << (record.parentIndex == 255 ? "none" : names_.label(record.parentIndex))
+         << " parent=" << (record.parentIndex == 255 ? "none" : names().label(record.parentIndex))
          << " mesh=" << quotedField(record.meshName) << " geometry=" << listText(record.geometry)
          << " rate=" << static_cast<int>(record.updateRate) << '\n';
 }
 
 void TextSink::coordinate(const CoordinateData& record) {
-    out_ << "coordinate t=" << secondsText(record.time) << ' ' << names_.label(record.objectIndex)
+    out_ << "coordinate t=" << secondsText(record.time) << ' ' << names().label(record.objectIndex)
          << " values=" << listText(record.values) << " attributes=" << listText(record.attributes)
          << '\n';
 }

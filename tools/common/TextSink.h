@@ -4,25 +4,20 @@
 
 #include <ostream>
 
-#include "ObjectNames.h"
-#include "RecordSink.h"
+#include "NamingSink.h"
 
 namespace wenlox::tools {
 
-class TextSink : public RecordSink {
+class TextSink : public NamingSink {
 public:
     explicit TextSink(std::ostream& out) : out_(out) {}
 
-    void connectionStarted(int connectionNumber) override;
-    void record(const SimData& record) override;
-
 private:
-    void simulation(const SimInitializationData& record);
-    void object(const ObjectInitializationData& record);
-    void coordinate(const CoordinateData& record);
+    void simulation(const SimInitializationData& record) override;
+    void object(const ObjectInitializationData& record) override;
+    void coordinate(const CoordinateData& record) override;
 
     std::ostream& out_;
-    ObjectNames names_;
 };
 
 }  // namespace wenlox::tools
