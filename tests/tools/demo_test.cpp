@@ -8,18 +8,15 @@
 
 #include "LoopbackReceiver.h"
 #include "SimCommand.h"
+#include "SummaryKeeper.h"
 #include "TempDirectory.h"
-#include "tools/recv/SinkList.h"
-#include "tools/recv/SummaryPrinter.h"
+#include "tools/common/SinkList.h"
+#include "tools/common/SummaryPrinter.h"
+
+using namespace wenlox::test;
+using namespace wenlox::tools;
 
 namespace {
-
-class SummaryKeeper : public RecordSink {
-public:
-    void record(const SimData&) override {}
-    void connectionEnded(const ConnectionSummary& summary) override { kept.push_back(summary); }
-    std::vector<ConnectionSummary> kept;
-};
 
 // The model with every block's port replaced by `port`.
 std::string withPort(std::string model, int port) {
@@ -60,8 +57,8 @@ TEST(Demo, ExampleModelArrivesWhole) {
         << err.str();
     EXPECT_EQ(receiver.finish(), 0);
 
-    ASSERT_EQ(summaries->kept.size(), 1u);
-    const ConnectionSummary& summary = summaries->kept[0];
+    ASSERT_EQ(summaries->kept().size(), 1u);
+    const ConnectionSummary& summary = summaries->kept()[0];
     EXPECT_EQ(summary.end, StreamEnd::peerClosed);
     EXPECT_EQ(summary.simulationRecords, 1);
     EXPECT_EQ(summary.objectRecords, 3);
