@@ -7,7 +7,6 @@
 #include "RecordBuilders.h"
 #include "tools/view/FeedHub.h"
 #include "tools/view/Mailbox.h"
-#include "tools/view/RecordInbox.h"
 
 namespace view = wenlox::tools::view;
 
@@ -215,32 +214,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// The receive thread's hand-over: order kept across the split into
-// coordinates and other events, coordinates beyond the bound dropped.
-TEST(RecordInboxOrder, ReplaysEventsAsTheyCameAndDropsOnlyCoordinatesBeyondTheBound) {
-    view::RecordInbox inbox(3);
-    inbox.push(view::RunStarted{1});
-    for (int32_t t : {10, 20}) inbox.push(eventOf(coordinateRecord(t, 0, 0)));
-    inbox.push(eventOf(objectRecord(4, "late")));
-    for (int32_t t : {30, 40, 50}) inbox.push(eventOf(coordinateRecord(t, 0, 0)));
-    inbox.push(view::RunEnded{});
-
-    view::InboxBatch batch;
-    inbox.takeAll(batch);
-    std::string order;
-    batch.replay([&](const view::FeedEvent& event) {
-        if (std::holds_alternative<view::RunStarted>(event)) order += "start ";
-        if (auto* sample = std::get_if<view::CoordinateSample>(&event))
-            order += std::to_string(sample->time) + " ";
-        if (std::holds_alternative<view::ObjectInfo>(event)) order += "object ";
-        if (std::holds_alternative<view::RunEnded>(event)) order += "end";
-    });
-    EXPECT_EQ(order, "start 10 20 object 30 end");
-    EXPECT_EQ(inbox.droppedSamples(), 2u);
-
-    inbox.push(eventOf(coordinateRecord(60, 0, 0)));  // the bound is per hand-over
-    inbox.takeAll(batch);
-    EXPECT_EQ(batch.size(), 1u);
+// A stream that re-announces objects with every record must not cost an init
+// per record: browsers get one init per batch, with the last of each object.
+TEST_F(HubTest, ObjectsChangedAfterInitGoOutAsOneInitPerBatch) {
+    FeedHub::ClientId client = hub.join();
+    announce(2);
+    step(0, 2);
+    for (int i = 0; i < 1000; ++i) hub.apply(eventOf(objectRecord(i % 2, "n" + std::to_string(i))));
+    hub.endOfBatch();
+    std::vector<json> messages = drain(hub, client);
+    EXPECT_EQ(typesOf(messages), (std::vector<std::string>{"hello", "init", "frame", "init"}));
+    EXPECT_EQ(messages.back()["objects"][1]["name"], "n999");
+    hub.endOfBatch();
+    EXPECT_TRUE(drain(hub, client).empty());
 }
 
 }  // namespace

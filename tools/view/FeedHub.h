@@ -42,7 +42,8 @@ public:
     void apply(const FeedEvent& event);
     // Called after each batch of events: a frame still being collected goes
     // out when its batch brought no further coordinates, so that a slow
-    // simulation's last step does not wait for the next one.
+    // simulation's last step does not wait for the next one. Objects changed
+    // after init are sent here, in one init for the whole batch.
     void endOfBatch();
 
     uint64_t framesSent() const { return nextSequence_; }
@@ -57,6 +58,8 @@ private:
 
     bool runHasContent() const;
     void sendInit();
+    void sendInitIfChanged();
+    std::optional<std::string> meshUrl(const std::string& meshName);
     void flushFrame();
     void remember(const SharedMessage& frame);
     void broadcastKept(const SharedMessage& text);
@@ -71,6 +74,8 @@ private:
     std::optional<SimulationInfo> simulation_;
     std::map<int, ObjectInfo> objects_;
     SharedMessage init_;
+    bool initChanged_ = false;  // objects changed since init_ was built
+    std::map<std::string, std::optional<std::string>> meshUrls_;  // looked up once per run
     SharedMessage end_;
     std::deque<SharedMessage> history_;
     std::size_t historyBytes_ = 0;

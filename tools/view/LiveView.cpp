@@ -4,6 +4,7 @@
 // First: it tells Boost.Asio which Windows it builds for.
 #include "tools/view/platform/AsioTarget.h"
 
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -37,7 +38,6 @@ namespace {
 constexpr auto kDrainPeriod = std::chrono::milliseconds(10);
 constexpr auto kHttpTimeout = std::chrono::seconds(30);
 constexpr std::size_t kMaxBrowsers = 64;
-constexpr std::size_t kInboxSamples = 1u << 20;
 constexpr const char* kServerName = "wenlox-view";
 constexpr const char* kPagePolicy =
     "default-src 'self'; img-src 'self' data: blob:; connect-src 'self' data: blob:; "
@@ -53,7 +53,7 @@ struct Core {
           hub(options.replay ? FeedMode::replay : FeedMode::live,
               FeedLimits{options.historyFrames, FeedLimits().historyBytes, options.clientFrames},
               &meshes),
-          inbox(kInboxSamples),
+          inbox(InboxLimits{}),
           sendBufferBytes(options.sendBufferBytes) {}
 
     MeshCatalog meshes;
@@ -270,6 +270,7 @@ public:
     }
 
     ~Server() {
+        stopping_ = true;
         io_.stop();
         if (thread_.joinable()) thread_.join();
     }
@@ -325,7 +326,11 @@ private:
 
     void drain() {
         core_.inbox.takeAll(batch_);
-        batch_.replay([this](const FeedEvent& event) { core_.hub.apply(event); });
+        const bool whole = batch_.replay([this](const FeedEvent& event) {
+            core_.hub.apply(event);
+            return !stopping_.load(std::memory_order_relaxed);
+        });
+        if (!whole) return;
         core_.hub.endOfBatch();
         std::vector<std::shared_ptr<FeedSession>> live;
         for (auto& entry : core_.sessions)
@@ -340,7 +345,9 @@ private:
         for (FeedHub::ClientId id : core_.hub.clients())
             if (Mailbox* box = core_.hub.mailbox(id))
                 stats.droppedFrames.push_back(box->droppedFrames());
-        stats.droppedSamples = core_.inbox.droppedSamples();
+        InboxDrops dropped = core_.inbox.dropped();
+        stats.droppedSamples = dropped.samples;
+        stats.droppedRecords = dropped.controls;
         return stats;
     }
 
@@ -353,6 +360,8 @@ private:
     asio::steady_timer drainTimer_;
     InboxBatch batch_;  // kept between drains for its storage
     uint16_t port_ = 0;
+    // Set by the destructor, so that a drain of a large batch ends at once.
+    std::atomic<bool> stopping_{false};
     std::thread thread_;
 };
 

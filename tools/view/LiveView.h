@@ -34,6 +34,7 @@ struct ViewStats {
     uint64_t framesSent = 0;              // frames made from the stream
     std::vector<uint64_t> droppedFrames;  // per connected browser
     uint64_t droppedSamples = 0;          // lost before framing (server thread behind)
+    uint64_t droppedRecords = 0;          // simulation and object records lost the same way
 };
 
 class LiveView {
