@@ -28,11 +28,11 @@ FeedHub::FeedHub(FeedMode mode, FeedLimits limits, MeshCatalog* meshes)
 FeedHub::ClientId FeedHub::join() {
     ClientId id = nextClient_++;
     sendInitIfChanged();
-    auto box = std::make_unique<Mailbox>(limits_.clientFrames);
-    box->pushKept(hello_);
-    if (init_) box->pushKept(init_);
-    for (const SharedMessage& frame : history_) box->pushKept(frame);
-    if (end_) box->pushKept(end_);
+    auto box = std::make_unique<Mailbox>(MailboxLimits{limits_.clientFrames, limits_.clientBytes});
+    box->push(hello_, MessageKind::hello);
+    if (init_) box->push(init_, MessageKind::init);
+    for (const SharedMessage& frame : history_) box->push(frame, MessageKind::history);
+    if (end_) box->push(end_, MessageKind::kept);
     mailboxes_[id] = std::move(box);
     return id;
 }
@@ -78,7 +78,7 @@ bool FeedHub::runHasContent() const {
 
 void FeedHub::startRun() {
     flushFrame();
-    if (runHasContent()) broadcastKept(share(resetMessage()));
+    if (runHasContent()) broadcast(share(resetMessage()), MessageKind::reset);
     simulation_.reset();
     objects_.clear();
     init_.reset();
@@ -130,7 +130,7 @@ void FeedHub::endRun() {
     if (!init_ && (simulation_ || !objects_.empty())) sendInit();
     sendInitIfChanged();
     end_ = share(endMessage(runRecords_));
-    broadcastKept(end_);
+    broadcast(end_, MessageKind::kept);
 }
 
 void FeedHub::sendInit() {
@@ -141,7 +141,7 @@ void FeedHub::sendInit() {
     }
     init_ = share(initMessage(simulation_, objects_, meshUrls));
     initChanged_ = false;
-    broadcastKept(init_);
+    broadcast(init_, MessageKind::init);
 }
 
 void FeedHub::sendInitIfChanged() {
@@ -179,8 +179,8 @@ void FeedHub::remember(const SharedMessage& frame) {
     }
 }
 
-void FeedHub::broadcastKept(const SharedMessage& text) {
-    for (auto& entry : mailboxes_) entry.second->pushKept(text);
+void FeedHub::broadcast(const SharedMessage& text, MessageKind kind) {
+    for (auto& entry : mailboxes_) entry.second->push(text, kind);
 }
 
 }  // namespace wenlox::tools::view

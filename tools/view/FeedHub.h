@@ -24,7 +24,8 @@ class MeshCatalog;
 struct FeedLimits {
     std::size_t historyFrames = 3000;
     std::size_t historyBytes = 16u << 20;
-    std::size_t clientFrames = 512;  // frames queued per browser before it loses some
+    std::size_t clientFrames = 512;       // frames queued per browser before it loses some
+    std::size_t clientBytes = 32u << 20;  // everything queued per browser; see Mailbox
 };
 
 class FeedHub {
@@ -62,7 +63,7 @@ private:
     std::optional<std::string> meshUrl(const std::string& meshName);
     void flushFrame();
     void remember(const SharedMessage& frame);
-    void broadcastKept(const SharedMessage& text);
+    void broadcast(const SharedMessage& text, MessageKind kind);
 
     FeedLimits limits_;
     MeshCatalog* meshes_;

@@ -22,6 +22,7 @@
 #include "ViewRouter.h"
 #include "records/Records.h"
 #include "tools/common/ToolError.h"
+#include "tools/view/platform/ProcessLimits.h"
 
 namespace wenlox::tools::view {
 
@@ -51,7 +52,8 @@ struct Core {
         : meshes(options.meshDir),
           router(options.webDir, meshes, isLoopbackAddress(options.address)),
           hub(options.replay ? FeedMode::replay : FeedMode::live,
-              FeedLimits{options.historyFrames, FeedLimits().historyBytes, options.clientFrames},
+              FeedLimits{options.historyFrames, FeedLimits().historyBytes, options.clientFrames,
+                         options.clientBytes},
               &meshes),
           inbox(InboxLimits{}),
           sendBufferBytes(options.sendBufferBytes) {}
@@ -62,6 +64,7 @@ struct Core {
     RecordInbox inbox;
     int sendBufferBytes;
     std::map<FeedHub::ClientId, std::weak_ptr<FeedSession>> sessions;
+    uint64_t browsersLetGo = 0;
 };
 
 class FeedSession : public std::enable_shared_from_this<FeedSession> {
@@ -92,6 +95,10 @@ public:
 
     void pump() {
         Mailbox* box = core_.hub.mailbox(id_);
+        if (box && box->overBudget()) {
+            ++core_.browsersLetGo;
+            return close();
+        }
         if (closed_ || !box || box->writing() || box->empty()) return;
         SharedMessage text = box->startWrite();
         ws_.text(true);
@@ -126,11 +133,17 @@ private:
                        });
     }
 
+    // What the browser had queued is freed here; the socket is closed too, so
+    // that a write to a browser that never reads ends now and takes the
+    // session with it.
     void close() {
         if (closed_) return;
         closed_ = true;
         core_.hub.leave(id_);
         core_.sessions.erase(id_);
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().close(ignored);
+        platform::returnFreedMemory();
     }
 
     websocket::stream<beast::tcp_stream> ws_;
@@ -342,6 +355,7 @@ private:
         ViewStats stats;
         stats.browsers = core_.sessions.size();
         stats.framesSent = core_.hub.framesSent();
+        stats.browsersLetGo = core_.browsersLetGo;
         for (FeedHub::ClientId id : core_.hub.clients())
             if (Mailbox* box = core_.hub.mailbox(id))
                 stats.droppedFrames.push_back(box->droppedFrames());

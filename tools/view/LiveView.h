@@ -20,19 +20,21 @@ constexpr uint16_t kDefaultViewPort = 8760;
 
 struct ViewOptions {
     std::string address = "127.0.0.1";
-    uint16_t port = kDefaultViewPort;  // 0: any free port (see LiveView::port)
-    std::filesystem::path webDir;      // the built page; see defaultWebDir
-    std::filesystem::path meshDir;     // empty: every object is drawn as a box
-    bool replay = false;               // the feed says "replay" instead of "live"
-    std::size_t historyFrames = 3000;  // recent frames a late browser gets first
-    std::size_t clientFrames = 512;    // frames queued per browser before it loses some
-    int sendBufferBytes = 0;           // socket send buffer per browser; 0: the system's
+    uint16_t port = kDefaultViewPort;     // 0: any free port (see LiveView::port)
+    std::filesystem::path webDir;         // the built page; see defaultWebDir
+    std::filesystem::path meshDir;        // empty: every object is drawn as a box
+    bool replay = false;                  // the feed says "replay" instead of "live"
+    std::size_t historyFrames = 3000;     // recent frames a late browser gets first
+    std::size_t clientFrames = 512;       // frames queued per browser before it loses some
+    std::size_t clientBytes = 32u << 20;  // all queued per browser before it is let go
+    int sendBufferBytes = 0;              // socket send buffer per browser; 0: the system's
 };
 
 struct ViewStats {
     std::size_t browsers = 0;
     uint64_t framesSent = 0;              // frames made from the stream
     std::vector<uint64_t> droppedFrames;  // per connected browser
+    uint64_t browsersLetGo = 0;           // closed for staying over their byte budget
     uint64_t droppedSamples = 0;          // lost before framing (server thread behind)
     uint64_t droppedRecords = 0;          // simulation and object records lost the same way
 };
