@@ -256,6 +256,7 @@ private:
         asked.method = std::string(request.method_string());
         asked.target = std::string(request.target());
         asked.host = std::string(request[http::field::host]);
+        asked.hostHeaders = static_cast<int>(request.count(http::field::host));
         asked.origin = std::string(request[http::field::origin]);
         asked.upgrade = websocket::is_upgrade(request);
         ViewReply reply = core_.router.route(asked);
