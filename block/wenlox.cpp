@@ -198,7 +198,7 @@ static void mdlInitializeSizes(SimStruct* S) {
     mdlCheckParameters(S);
     if (ssGetErrorStatus(S) != NULL) return;
 
-    ssSetSFcnParamTunable(S, SamplePeriod, 0);
+    ssSetSFcnParamTunable(S, SamplePeriod, SS_PRM_NOT_TUNABLE);
     ssSetNumContStates(S, 0);
     ssSetNumDiscStates(S, 0);
 
@@ -252,7 +252,7 @@ static void mdlInitializeSampleTimes(SimStruct* S) {
     if (scalarParameter(S, StaticObject) == 1.0) period = ssGetTFinal(S) + 1.0;
     ssSetSampleTime(S, 0, period);
     ssSetOffsetTime(S, 0, 0.0);
-    ssSetFlags(S, (ssGetFlags(S) & ~0x1800u) | 0x800u);
+    ssSetModelReferenceSampleTimeDefaultInheritance(S);
 
     double* counter = parameterData(S, BlockCounter);
     blockCounter = counter;

@@ -4,12 +4,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "Model.h"
+#include "host/engine/Model.h"
 
 namespace wenlox::host {
 
@@ -34,8 +35,11 @@ bool interruptRequested();
 
 struct RunOptions {
     std::optional<double> stopTime;  // replaces the model's stop time
-    double realtimeFactor = 0;       // > 0: simulated time follows the wall clock x factor
-    bool registrationOnly = false;   // mdlInitializeSizes of every block, nothing more
+    // Called before each step with its simulated time, and once more with the
+    // stop time when the last step is done, so that the caller can pace the
+    // run (by the wall clock, for one). False ends the run as an interruption.
+    std::function<bool(double t)> beforeStep;
+    bool registrationOnly = false;  // mdlInitializeSizes of every block, nothing more
 };
 
 // What a block declared and what happened to it in one run.

@@ -21,12 +21,12 @@
 // "phase", "bias"}}, {"table": {"time": [...], "value": [...]}} or
 // {"table": {"csv": "file.csv"}} (two columns, time and value, relative to the
 // model file). A block may also give "extraParameters": [values] (supplied
-// after the twelve) and "flags": N (its flag word before registration).
+// after the twelve).
 #pragma once
 
 #include <string>
 
-#include "Model.h"
+#include "host/engine/Model.h"
 
 namespace wenlox::host {
 

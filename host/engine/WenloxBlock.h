@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Model.h"
+#include "host/engine/Model.h"
 
 namespace wenlox::host {
 

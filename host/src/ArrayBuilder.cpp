@@ -107,8 +107,8 @@ mxArray* buildSparse(const ArrayValue& value, std::string& error) {
 
 }  // namespace
 
-mxArray* buildArray(const ArrayValue& value, std::string& error) {
-    if (value.classId == mxCHAR_CLASS) return mxCreateString(value.text.c_str());
+OwnedArray buildArray(const ArrayValue& value, std::string& error) {
+    if (value.classId == mxCHAR_CLASS) return OwnedArray(mxCreateString(value.text.c_str()));
     if (elementSize(value.classId) == 0) {
         error = "arrays of this class cannot be built";
         return nullptr;
@@ -129,9 +129,9 @@ mxArray* buildArray(const ArrayValue& value, std::string& error) {
         error = "only numeric arrays can be complex";
         return nullptr;
     }
-    if (value.sparse) return buildSparse(value, error);
-    mxArray* array = mxCreateNumericArray(value.dims.size(), value.dims.data(), value.classId,
-                                          complex ? mxCOMPLEX : mxREAL);
+    if (value.sparse) return OwnedArray(buildSparse(value, error));
+    OwnedArray array(mxCreateNumericArray(value.dims.size(), value.dims.data(), value.classId,
+                                          complex ? mxCOMPLEX : mxREAL));
     storeConverted(value.classId, array->realData.data(), value.real);
     if (complex) storeConverted(value.classId, array->imagData.data(), value.imag);
     return array;

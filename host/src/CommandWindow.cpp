@@ -1,5 +1,5 @@
 // mexPrintf and the command window it writes to.
-#include "engine/CommandWindow.h"
+#include "host/engine/CommandWindow.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -19,6 +19,7 @@
 
 #include "host/engine/CommandWindow.h"
 #include "host/engine/Engine.h"
+#include "host/engine/EngineTesting.h"
 #include "host/engine/Model.h"
 #include "host/engine/WenloxBlock.h"
 #include "net/SimProtocol.h"
@@ -45,10 +46,11 @@ struct Outcome {
     std::string window;  // what the blocks printed in the command window
 };
 
-inline Outcome runCaptured(const Model& model, const RunOptions& options = {}) {
+inline Outcome runCaptured(const Model& model, const RunOptions& options = {},
+                           const std::vector<BlockConditions>& conditions = {}) {
     Outcome outcome;
     CommandWindowCapture capture;
-    outcome.result = runModel(wenloxModule(), model, options);
+    outcome.result = runModelUnder(wenloxModule(), model, conditions, options);
     outcome.window = capture.text();
     return outcome;
 }
@@ -208,12 +210,13 @@ struct Streamed {
 };
 
 // Runs the model with every block pointed at a fresh receiver.
-inline Streamed stream(Model model, const RunOptions& options = {}) {
+inline Streamed stream(Model model, const RunOptions& options = {},
+                       const std::vector<BlockConditions>& conditions = {}) {
     Receiver receiver;
     for (Block& block : model.blocks)
         setParameter(block, "Port", ArrayValue::number(receiver.port()));
     Streamed streamed;
-    streamed.outcome = runCaptured(model, options);
+    streamed.outcome = runCaptured(model, options, conditions);
     streamed.messages = messagesOf(receiver.bytesAfterClose());
     return streamed;
 }

@@ -71,9 +71,9 @@ TEST(Configuration, AWrongParameterCountIsLeftToTheHost) {
 }
 
 TEST(Configuration, RefusedPortCountsEndTheDeclaration) {
-    Block block = blockAt("box", 0);
-    block.refusePortCounts = true;
-    Outcome outcome = runCaptured(modelOf(block), registrationOnly());
+    BlockConditions refusing;
+    refusing.refusePortCounts = true;
+    Outcome outcome = runCaptured(modelOf(blockAt("box", 0)), registrationOnly(), {refusing});
     EXPECT_EQ(0, outcome.result.blocks.at(0).sampleTimes);
     EXPECT_EQ(0, outcome.result.blocks.at(0).pwork);
 }

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/CommandWindow.h"
-#include "engine/Engine.h"
-#include "engine/Model.h"
+#include "host/engine/CommandWindow.h"
+#include "host/engine/Engine.h"
+#include "host/engine/EngineTesting.h"
+#include "host/engine/Model.h"
 #include "simstruc.h"
 
 namespace wenlox::host::test {
@@ -106,11 +107,12 @@ inline std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
-inline Recorded runRecorded(MexModule& module, const Model& model, const RunOptions& options = {}) {
+inline Recorded runRecorded(MexModule& module, const Model& model, const RunOptions& options = {},
+                            const std::vector<BlockConditions>& conditions = {}) {
     clearInterrupt();
     CommandWindowCapture window;
     Recorded recorded;
-    recorded.result = runModel(module, model, options);
+    recorded.result = runModelUnder(module, model, conditions, options);
     recorded.lines = splitLines(window.text());
     clearInterrupt();
     return recorded;

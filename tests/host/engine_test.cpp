@@ -7,6 +7,7 @@
 namespace wenlox::host::test {
 namespace {
 
+using ::testing::DoubleNear;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -55,8 +56,9 @@ TEST_F(EngineTest, ReportsWhatTheBlockDeclared) {
                              DYNAMICALLY_SIZED,
                              DYNAMICALLY_SIZED,
                              {Source::constant(1), Source::constant(2), Source::clock()}}});
-    model.blocks[0].initialFlags = 0x1001;
-    Recorded run = runRecorded(*module, model);
+    BlockConditions earlierRule;
+    earlierRule.flagWordBeforeRegistration = 0x1001;
+    Recorded run = runRecorded(*module, model, {}, {earlierRule});
     ASSERT_TRUE(run.result.ok) << run.result.error;
     const BlockReport& report = run.result.blocks[0];
     EXPECT_EQ(report.declaredParameters, 6);
@@ -64,7 +66,7 @@ TEST_F(EngineTest, ReportsWhatTheBlockDeclared) {
     EXPECT_THAT(report.outputWidths, ElementsAre(3));  // dynamically sized: the input's width
     EXPECT_THAT(report.lastOutput, ElementsAre(2 * 0.1, 2 * 0.1, 2 * 0.1));
     EXPECT_EQ(report.pwork, 1);
-    EXPECT_EQ(report.flags, 0x1801u);
+    EXPECT_EQ(report.flags, 0x0801u);  // the rule replaced, bit 0 kept
     EXPECT_EQ(report.hits, 3u);
     EXPECT_TRUE(report.terminated);
     EXPECT_THAT(run.of(A),
@@ -306,15 +308,26 @@ TEST_F(EngineTest, StopRequestEndsTheRunAsANormalStop) {
     EXPECT_TRUE(run.result.blocks[0].terminated);
 }
 
-TEST_F(EngineTest, RealtimeFollowsTheWallClock) {
+TEST_F(EngineTest, TheCallerSeesEveryStepTimeAndTheStopTimeBeforehand) {
+    std::vector<double> times;
     RunOptions options;
-    options.realtimeFactor = 4;
-    auto begin = std::chrono::steady_clock::now();
-    Recorded run = runRecorded(*module, recorderModel(0.4, {{"a"}}), options);
-    double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    options.beforeStep = [&](double t) {
+        times.push_back(t);
+        return true;
+    };
+    Recorded run = runRecorded(*module, recorderModel(0.45, {{"a"}}), options);
     ASSERT_TRUE(run.result.ok) << run.result.error;
-    EXPECT_GE(elapsed, 0.4 / 4 * 0.9);
+    EXPECT_THAT(times, ElementsAre(0, 0.1, 0.2, DoubleNear(0.3, 1e-12), 0.4, 0.45));
+}
+
+TEST_F(EngineTest, ACallerThatDeclinesAStepEndsTheRunAsAnInterruption) {
+    RunOptions options;
+    options.beforeStep = [](double t) { return t < 0.15; };
+    Recorded run = runRecorded(*module, recorderModel(10, {{"a"}}), options);
+    EXPECT_TRUE(run.result.ok) << run.result.error;
+    EXPECT_TRUE(run.result.interrupted);
+    EXPECT_THAT(run.outputTimes(A), ElementsAre(0, 0.1));
+    EXPECT_TRUE(run.result.blocks[0].terminated);
 }
 
 TEST_F(EngineTest, RejectsANegativeStopTime) {

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "ScratchDirectory.h"
-#include "engine/ModelFile.h"
-#include "engine/WenloxBlock.h"
+#include "host/engine/ModelFile.h"
+#include "host/engine/WenloxBlock.h"
 
 namespace wenlox::host {
 namespace {

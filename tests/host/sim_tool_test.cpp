@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "ScratchDirectory.h"
-#include "SimCommand.h"
-#include "engine/CommandWindow.h"
-#include "engine/Engine.h"
+#include "host/engine/CommandWindow.h"
+#include "host/engine/Engine.h"
+#include "tools/sim/SimCommand.h"
 
-namespace wenlox::sim {
+namespace wenlox::tools::sim {
 namespace {
 
 using ::testing::HasSubstr;
@@ -130,9 +130,16 @@ TEST(SimTool, CtrlCEndsTheRunCleanlyWith130) {
     std::string model = writeModel("ctrl-c.json", recorderModel("\"inf\""));
     std::string out = scratchDirectory() + "/ctrl-c.out",
                 status = scratchDirectory() + "/ctrl-c.status";
-    std::string command = "timeout --preserve-status -s INT 0.5 " WENLOX_SIM_TOOL " " + model +
-                          " --realtime --module " WENLOX_RECORDER_WENLOX_MODULE " > " + out +
-                          " 2>&1; echo $? > " + status;
+    // The recorder's first line comes from registration, after main has
+    // installed its handler; only then does Ctrl-C arrive.
+    std::string command = WENLOX_SIM_TOOL " " + model + " --realtime --module " +
+                          WENLOX_RECORDER_WENLOX_MODULE " > " + out +
+                          " 2>&1 & sim=$!; waited=0; "
+                          "until grep -q ' sizes$' " +
+                          out +
+                          " || [ $waited -ge 1200 ]; do sleep 0.05; waited=$((waited + 1)); "
+                          "done; kill -INT $sim; wait $sim; echo $? > " +
+                          status;
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(readFile(status), "130\n");
     std::string printed = readFile(out);
@@ -194,4 +201,4 @@ TEST(SimTool, HelpExplainsModelsWithAnExample) {
 }
 
 }  // namespace
-}  // namespace wenlox::sim
+}  // namespace wenlox::tools::sim

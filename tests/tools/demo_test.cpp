@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "LoopbackReceiver.h"
-#include "SimCommand.h"
+#include "tools/sim/SimCommand.h"
 #include "TempDirectory.h"
 #include "tools/recv/SinkList.h"
 #include "tools/recv/SummaryPrinter.h"
@@ -56,7 +56,7 @@ TEST(Demo, ExampleModelArrivesWhole) {
     std::ofstream(model) << withPort(textOf(WENLOX_DEMO_MODEL), port);
     std::vector<const char*> argv{"wenlox-sim", model.c_str(), "--module", WENLOX_MODULE_PATH};
     std::ostringstream out, err;
-    ASSERT_EQ(wenlox::sim::simMain(static_cast<int>(argv.size()), argv.data(), out, err), 0)
+    ASSERT_EQ(wenlox::tools::sim::simMain(static_cast<int>(argv.size()), argv.data(), out, err), 0)
         << err.str();
     EXPECT_EQ(receiver.finish(), 0);
 

@@ -1,4 +1,4 @@
-#include "SimCommand.h"
+#include "tools/sim/SimCommand.h"
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
@@ -8,10 +8,11 @@
 #include <ostream>
 #include <string>
 
-#include "engine/Engine.h"
-#include "engine/ModelFile.h"
+#include "host/engine/Engine.h"
+#include "host/engine/ModelFile.h"
+#include "tools/sim/RealtimePacer.h"
 
-namespace wenlox::sim {
+namespace wenlox::tools::sim {
 
 namespace {
 
@@ -35,7 +36,8 @@ bool parseNumber(const std::string& text, double& value) {
     return errno == 0 && end == text.c_str() + text.size();
 }
 
-bool parseOptions(const SimArguments& arguments, RunOptions& options, std::ostream& err) {
+bool parseOptions(const SimArguments& arguments, RunOptions& options, double& realtimeFactor,
+                  std::ostream& err) {
     if (!arguments.stopTime.empty()) {
         double stop;
         if (!parseNumber(arguments.stopTime, stop) || !(stop >= 0)) {
@@ -52,7 +54,7 @@ bool parseOptions(const SimArguments& arguments, RunOptions& options, std::ostre
                 << arguments.realtime << "\"\n";
             return false;
         }
-        options.realtimeFactor = factor;
+        realtimeFactor = factor;
     }
     options.registrationOnly = arguments.check;
     return true;
@@ -60,7 +62,8 @@ bool parseOptions(const SimArguments& arguments, RunOptions& options, std::ostre
 
 int run(const SimArguments& arguments, std::ostream& out, std::ostream& err) {
     RunOptions options;
-    if (!parseOptions(arguments, options, err)) return kFailure;
+    double realtimeFactor = 0;
+    if (!parseOptions(arguments, options, realtimeFactor, err)) return kFailure;
 
     ModelFileResult loaded = loadModelFile(arguments.model);
     if (!loaded.ok) {
@@ -78,6 +81,9 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err) {
 
     for (int runNumber = 1; runNumber <= arguments.runs; ++runNumber) {
         if (interruptRequested()) return kInterrupted;
+        RealtimePacer pacer(realtimeFactor);
+        if (realtimeFactor > 0)
+            options.beforeStep = [&pacer](double t) { return pacer.waitUntil(t); };
         RunResult result = runModel(*module, loaded.model, options);
         std::cout.flush();
         if (!result.ok) {
@@ -136,4 +142,4 @@ int simMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     return run(arguments, out, err);
 }
 
-}  // namespace wenlox::sim
+}  // namespace wenlox::tools::sim

@@ -1,11 +1,11 @@
-#include "engine/ModelFile.h"
+#include "host/engine/ModelFile.h"
 
 #include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "ModelValues.h"
-#include "engine/WenloxBlock.h"
+#include "host/engine/WenloxBlock.h"
 
 namespace wenlox::host {
 
@@ -51,7 +51,7 @@ double parseStopTime(const json& root) {
 
 Block parseBlock(const json& value, const std::string& path, const std::string& baseDirectory) {
     if (!value.is_object()) throw ModelError(path, "expected a block object");
-    rejectUnknownKeys(value, path, {"parameters", "inputs", "extraParameters", "flags"});
+    rejectUnknownKeys(value, path, {"parameters", "inputs", "extraParameters"});
     if (!value.contains("parameters") || !value["parameters"].is_object())
         throw ModelError(path,
                          "missing \"parameters\" (an object of the dialog parameters by name)");
@@ -83,12 +83,6 @@ Block parseBlock(const json& value, const std::string& path, const std::string& 
         for (size_t i = 0; i < extra.size(); ++i)
             block.parameters.push_back(
                 parseParameter(extra[i], path + "/extraParameters/" + std::to_string(i)));
-    }
-    if (value.contains("flags")) {
-        const json& flags = value["flags"];
-        if (!flags.is_number_unsigned() || flags.get<uint64_t>() > 0xFFFFFFFFu)
-            throw ModelError(path + "/flags", "expected an unsigned 32-bit integer");
-        block.initialFlags = flags.get<uint32_t>();
     }
     return block;
 }

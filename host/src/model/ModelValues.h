@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Model.h"
+#include "host/engine/Model.h"
 
 namespace wenlox::host {
 

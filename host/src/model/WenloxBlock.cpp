@@ -1,4 +1,4 @@
-#include "engine/WenloxBlock.h"
+#include "host/engine/WenloxBlock.h"
 
 #include <stdexcept>
 
