@@ -18,9 +18,9 @@ class MexModule;
 
 // Opens a MEX module by path and finds mexFunction. Modules stay loaded for
 // the life of the process, as MATLAB keeps a MEX file loaded: opening the same
-// path again gives the same module, with its static state. Null on failure,
-// with the path and the loader's message in error.
-std::shared_ptr<MexModule> loadMexModule(const std::string& path, std::string& error);
+// path again gives the same module, with its static state. Throws HostError
+// with the path and the loader's message.
+std::shared_ptr<MexModule> loadMexModule(const std::string& path);
 
 // The file name extension of MEX modules on this platform (mexa64, mexw32).
 const char* mexModuleExtension();

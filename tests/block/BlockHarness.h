@@ -21,23 +21,18 @@
 #include "host/engine/Engine.h"
 #include "host/engine/EngineTesting.h"
 #include "host/engine/Model.h"
-#include "host/engine/WenloxBlock.h"
 #include "net/SimProtocol.h"
 #include "records/Records.h"
+#include "tools/sim/WenloxBlock.h"
 
 namespace block_test {
 
 using namespace wenlox::host;
+using namespace wenlox::tools::sim;
 using Bytes = std::vector<unsigned char>;
 
 inline MexModule& wenloxModule() {
-    static std::shared_ptr<MexModule> module = [] {
-        std::string error;
-        std::shared_ptr<MexModule> loaded = loadMexModule(WENLOX_MODULE_PATH, error);
-        if (!loaded) ADD_FAILURE() << error;
-        return loaded;
-    }();
-    if (!module) throw std::runtime_error("the wenlox module did not load");
+    static std::shared_ptr<MexModule> module = loadMexModule(WENLOX_MODULE_PATH);
     return *module;
 }
 

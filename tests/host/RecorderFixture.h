@@ -60,12 +60,7 @@ inline Model recorderModel(double stopTime, const std::vector<RecorderBlock>& re
     return model;
 }
 
-inline std::shared_ptr<MexModule> loadTestModule(const char* path) {
-    std::string error;
-    std::shared_ptr<MexModule> module = loadMexModule(path, error);
-    EXPECT_NE(module, nullptr) << error;
-    return module;
-}
+inline std::shared_ptr<MexModule> loadTestModule(const char* path) { return loadMexModule(path); }
 
 inline std::shared_ptr<MexModule> recorderModule() {
     return loadTestModule(WENLOX_RECORDER_MODULE);

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "RecorderFixture.h"
+#include "host/engine/HostError.h"
 
 namespace wenlox::host::test {
 namespace {
@@ -265,8 +266,7 @@ TEST_F(EngineTest, FixedInputWidthMustMatchTheModel) {
 }
 
 TEST_F(EngineTest, RunsAgainWithTheModuleStillLoaded) {
-    std::string error;
-    EXPECT_EQ(loadMexModule(WENLOX_RECORDER_MODULE, error), module);
+    EXPECT_EQ(loadMexModule(WENLOX_RECORDER_MODULE), module);
     Model model = recorderModel(0.1, {{"a"}, {"b"}});
     Recorded first = runRecorded(*module, model);
     Recorded second = runRecorded(*module, model);
@@ -337,21 +337,27 @@ TEST_F(EngineTest, RejectsANegativeStopTime) {
     EXPECT_THAT(run.lines, IsEmpty());
 }
 
+std::string loadingError(const std::string& path) {
+    try {
+        loadMexModule(path);
+    } catch (const HostError& error) {
+        return error.what();
+    }
+    return "loaded";
+}
+
 TEST(ModuleLoading, ReportsThePathAndTheReason) {
-    std::string error;
-    EXPECT_EQ(loadMexModule("/nonexistent/module.mexa64", error), nullptr);
-    EXPECT_THAT(error, HasSubstr("cannot load MEX module /nonexistent/module.mexa64: "));
+    EXPECT_THAT(loadingError("/nonexistent/module.mexa64"),
+                HasSubstr("cannot load MEX module /nonexistent/module.mexa64: "));
 
     std::string notAModule = ::testing::TempDir() + "not_a_module.mexa64";
     std::ofstream(notAModule) << "text";
-    EXPECT_EQ(loadMexModule(notAModule, error), nullptr);
-    EXPECT_THAT(error, HasSubstr("cannot load MEX module " + notAModule));
+    EXPECT_THAT(loadingError(notAModule), HasSubstr("cannot load MEX module " + notAModule + ": "));
 }
 
 TEST(ModuleLoading, ALibraryWithoutMexFunctionIsRefused) {
-    std::string error;
-    EXPECT_EQ(loadMexModule(WENLOX_HOST_LIBRARY, error), nullptr);
-    EXPECT_THAT(error, HasSubstr("has no mexFunction"));
+    EXPECT_EQ(loadingError(WENLOX_HOST_LIBRARY),
+              "cannot load MEX module " WENLOX_HOST_LIBRARY ": it has no mexFunction");
 }
 
 TEST(CModule, RunsFromAPlainCSource) {

@@ -153,8 +153,8 @@ TEST(SimTool, ModelErrorExitsWithOneAndRunsNothing) {
         writeModel("broken.json", R"({"stopTime": 1, "blocks": [{"parameters": {}}]})");
     SimRun run = runSim({path});
     EXPECT_EQ(run.status, kFailure);
-    EXPECT_THAT(run.err,
-                HasSubstr("wenlox-sim: " + path + ": /blocks/0/parameters: missing parameter"));
+    EXPECT_THAT(run.err, HasSubstr("wenlox-sim: cannot read model " + path +
+                                   ": /blocks/0/parameters: missing parameter"));
     EXPECT_EQ(run.window, "");
 }
 
@@ -192,12 +192,11 @@ TEST(SimTool, RealtimeTakesAnOptionalFactor) {
     EXPECT_EQ(runSim({path, "--realtime=50"}).status, kSuccess);
 }
 
-TEST(SimTool, HelpExplainsModelsWithAnExample) {
+TEST(SimTool, HelpPointsToTheModelFileSyntax) {
     SimRun run = runSim({"--help"}, false);
     EXPECT_EQ(run.status, kSuccess);
     EXPECT_THAT(run.out, HasSubstr("--realtime"));
-    EXPECT_THAT(run.out, HasSubstr("\"stopTime\": 10"));
-    EXPECT_THAT(run.out, HasSubstr("{\"ramp\": {\"slope\": 1, \"start\": 0, \"initial\": 0}}"));
+    EXPECT_THAT(run.out, HasSubstr("README.md describes it under \"Model files\""));
 }
 
 }  // namespace

@@ -9,7 +9,10 @@
 #include <string>
 
 #include "host/engine/Engine.h"
-#include "host/engine/ModelFile.h"
+#include "host/engine/HostError.h"
+#include "tools/common/ToolError.h"
+#include "tools/sim/ModelFile.h"
+#include "tools/sim/ModelValues.h"
 #include "tools/sim/RealtimePacer.h"
 
 namespace wenlox::tools::sim {
@@ -27,13 +30,17 @@ struct SimArguments {
     std::string module;
 };
 
-// strtod, which also reads "inf" and "Inf"; false for anything else.
+// A finite number, or one of the texts that a model file takes for a number.
 bool parseNumber(const std::string& text, double& value) {
+    if (std::optional<double> named = namedNumber(text)) {
+        value = *named;
+        return true;
+    }
     if (text.empty()) return false;
     errno = 0;
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
-    return errno == 0 && end == text.c_str() + text.size();
+    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
 }
 
 bool parseOptions(const SimArguments& arguments, RunOptions& options, double& realtimeFactor,
@@ -65,17 +72,17 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err) {
     double realtimeFactor = 0;
     if (!parseOptions(arguments, options, realtimeFactor, err)) return kFailure;
 
-    ModelFileResult loaded = loadModelFile(arguments.model);
-    if (!loaded.ok) {
-        err << "wenlox-sim: " << loaded.error << "\n";
+    Model model;
+    std::shared_ptr<MexModule> module;
+    try {
+        model = loadModelFile(arguments.model);
+        module = loadMexModule(arguments.module.empty() ? moduleBesideExecutable("wenlox")
+                                                        : arguments.module);
+    } catch (const ToolError& error) {
+        err << "wenlox-sim: " << error.what() << "\n";
         return kFailure;
-    }
-    std::string modulePath =
-        arguments.module.empty() ? moduleBesideExecutable("wenlox") : arguments.module;
-    std::string error;
-    std::shared_ptr<MexModule> module = loadMexModule(modulePath, error);
-    if (module == nullptr) {
-        err << "wenlox-sim: " << error << "\n";
+    } catch (const HostError& error) {
+        err << "wenlox-sim: " << error.what() << "\n";
         return kFailure;
     }
 
@@ -84,7 +91,7 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err) {
         RealtimePacer pacer(realtimeFactor);
         if (realtimeFactor > 0)
             options.beforeStep = [&pacer](double t) { return pacer.waitUntil(t); };
-        RunResult result = runModel(*module, loaded.model, options);
+        RunResult result = runModel(*module, model, options);
         std::cout.flush();
         if (!result.ok) {
             err << "wenlox-sim: " << result.error << "\n";
@@ -96,7 +103,7 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err) {
         }
     }
     if (arguments.check) {
-        size_t blocks = loaded.model.blocks.size();
+        size_t blocks = model.blocks.size();
         out << arguments.model << ": " << blocks << (blocks == 1 ? " block" : " blocks")
             << " registered, parameters accepted\n";
     }
@@ -109,6 +116,8 @@ that does not load or an error status of a block, 130 after Ctrl-C. Ctrl-C
 lets the current step finish and terminates every block; a second Ctrl-C ends
 the process at once.
 
+MODEL is a JSON file with a stop time and a list of wenlox blocks, their
+parameters and their input sources; README.md describes it under "Model files".
 )";
 
 }  // namespace
@@ -132,7 +141,7 @@ int simMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
                  "check the model and the blocks' parameters (registration only); connect nowhere");
     app.add_option("--module", arguments.module,
                    "the MEX module to run (default: the wenlox module beside this program)");
-    app.footer(std::string(kFooter) + modelFileHelp());
+    app.footer(kFooter);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
