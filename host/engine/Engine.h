@@ -76,8 +76,11 @@ struct RunResult {
     std::vector<BlockReport> blocks;
 };
 
-// Runs one simulation of the model. Errors are reported in the result, never
-// thrown; the same module may run many models, one after the other.
+// Runs one simulation of the model. What happens in the simulation, a block's
+// error status included, is its result; what keeps the host from running the
+// model (a negative stop time, an array that cannot be built, sample times
+// without a common step) throws HostError, after terminating any block that was
+// set up. The same module may run many models, one after the other.
 RunResult runModel(MexModule& module, const Model& model, const RunOptions& options = {});
 
 }  // namespace wenlox::host

@@ -17,6 +17,7 @@
 #include "Schedule.h"
 #include "SimStructData.h"
 #include "host/engine/EngineTesting.h"
+#include "host/engine/HostError.h"
 
 namespace wenlox::host {
 
@@ -119,28 +120,20 @@ bool Simulation::buildParameters(size_t number, SimStruct& S) {
     const Block& block = model_.blocks[number];
     for (size_t i = 0; i < block.parameters.size(); ++i) {
         const Parameter& parameter = block.parameters[i];
-        std::string error;
         if (!parameter.shared.empty()) {
             auto found = sharedArrays_.find(parameter.shared);
             if (found == sharedArrays_.end()) {
                 auto value = model_.sharedArrays.find(parameter.shared);
-                OwnedArray array = value != model_.sharedArrays.end()
-                                       ? buildArray(value->second, error)
-                                       : OwnedArray(mxCreateDoubleScalar(0));
-                if (array == nullptr) {
-                    fail(-1, "shared array " + parameter.shared + ": " + error);
-                    return false;
-                }
+                OwnedArray array =
+                    value != model_.sharedArrays.end()
+                        ? buildArray(value->second, "shared array " + parameter.shared)
+                        : OwnedArray(mxCreateDoubleScalar(0));
                 found = sharedArrays_.emplace(parameter.shared, std::move(array)).first;
             }
             S.parameters.push_back(found->second.get());
         } else {
-            OwnedArray array = buildArray(parameter.value, error);
-            if (array == nullptr) {
-                fail(static_cast<int>(number),
-                     S.path + ": parameter " + std::to_string(i) + ": " + error);
-                return false;
-            }
+            OwnedArray array =
+                buildArray(parameter.value, "parameter " + std::to_string(i) + " of " + S.path);
             S.parameters.push_back(array.get());
             ownArrays_.push_back(std::move(array));
         }
@@ -271,11 +264,7 @@ bool Simulation::makeBlockSchedule() {
         }
         sampleTimes.push_back({period, offset});
     }
-    std::string error;
-    if (!makeSchedule(sampleTimes, stopTime_, schedule_, error)) {
-        fail(-1, error);
-        return false;
-    }
+    schedule_ = makeSchedule(sampleTimes, stopTime_);
     result_.stepSize = schedule_.step;
     return true;
 }
@@ -385,12 +374,17 @@ void Simulation::report() {
 
 RunResult Simulation::run() {
     stopTime_ = options_.stopTime.value_or(model_.stopTime);
-    if (!(stopTime_ >= 0)) {
-        fail(-1, "the stop time must be 0 or more, not " + formatNumber(stopTime_));
-        return result_;
-    }
+    if (!(stopTime_ >= 0))
+        throw HostError("run", "to the stop time " + formatNumber(stopTime_),
+                        "a stop time is 0 or more");
     if (build() && registerBlocks() && propagateWidths() && !options_.registrationOnly) {
-        if (initializeSampleTimes() && makeBlockSchedule() && startBlocks()) stepBlocks();
+        try {
+            if (initializeSampleTimes() && makeBlockSchedule() && startBlocks()) stepBlocks();
+        } catch (const HostError&) {
+            // Blocks that were set up are terminated before the host gives up.
+            terminateBlocks();
+            throw;
+        }
         terminateBlocks();
     }
     result_.ok = result_.error.empty();

@@ -13,6 +13,7 @@
 #include "host/engine/CommandWindow.h"
 #include "host/engine/Engine.h"
 #include "host/engine/EngineTesting.h"
+#include "host/engine/HostError.h"
 #include "host/engine/Model.h"
 #include "simstruc.h"
 
@@ -68,6 +69,7 @@ inline std::shared_ptr<MexModule> recorderModule() {
 
 struct Recorded {
     RunResult result;
+    std::string hostError;  // what the engine threw, if it did
     std::vector<std::string> lines;
 
     // The events of one block, its path stripped: "sizes", "outputs t=0 u=0", ...
@@ -107,7 +109,11 @@ inline Recorded runRecorded(MexModule& module, const Model& model, const RunOpti
     clearInterrupt();
     CommandWindowCapture window;
     Recorded recorded;
-    recorded.result = runModelUnder(module, model, conditions, options);
+    try {
+        recorded.result = runModelUnder(module, model, conditions, options);
+    } catch (const HostError& error) {
+        recorded.hostError = error.what();
+    }
     recorded.lines = splitLines(window.text());
     clearInterrupt();
     return recorded;

@@ -139,6 +139,18 @@ struct ScheduleErrorCase {
 class ScheduleErrorTest : public EngineTest,
                           public ::testing::WithParamInterface<ScheduleErrorCase> {};
 
+// Sample times that share no step keep the host from running the model at all.
+TEST_F(EngineTest, SampleTimesWithoutACommonStepAreTheHostsErrorAfterTermination) {
+    Recorded run =
+        runRecorded(*module, recorderModel(10, {{"a", 0.1}, {"b", 0.1 * std::sqrt(2.0)}}));
+    EXPECT_EQ(run.hostError,
+              "cannot find a fundamental step for the sample times 0.10000000000000001, "
+              "0.14142135623730953: they have no common one");
+    EXPECT_TRUE(run.saw(A, "terminate"));
+    EXPECT_TRUE(run.saw(B, "terminate"));
+    EXPECT_FALSE(run.saw(A, "start"));
+}
+
 TEST_P(ScheduleErrorTest, StopsBeforeStartAndTerminatesEveryBlock) {
     const ScheduleErrorCase& c = GetParam();
     Recorded run = runRecorded(*module, recorderModel(10, c.blocks));
@@ -152,11 +164,7 @@ TEST_P(ScheduleErrorTest, StopsBeforeStartAndTerminatesEveryBlock) {
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, ScheduleErrorTest,
-    ::testing::Values(ScheduleErrorCase{"NoCommonStep",
-                                        {{"a", 0.1}, {"b", 0.1 * std::sqrt(2.0)}},
-                                        {"0.10000000000000001", "0.14142135623730953",
-                                         "have no common fundamental step"}},
-                      ScheduleErrorCase{"ContinuousSampleTime",
+    ::testing::Values(ScheduleErrorCase{"ContinuousSampleTime",
                                         {{"a", 0.1}, {"b", 0}},
                                         {"block 1 (b): sample time 0 is not supported"}},
                       ScheduleErrorCase{"OffsetNotBelowPeriod",
@@ -332,8 +340,7 @@ TEST_F(EngineTest, ACallerThatDeclinesAStepEndsTheRunAsAnInterruption) {
 
 TEST_F(EngineTest, RejectsANegativeStopTime) {
     Recorded run = runRecorded(*module, recorderModel(-1, {{"a"}}));
-    EXPECT_FALSE(run.result.ok);
-    EXPECT_EQ(run.result.error, "the stop time must be 0 or more, not -1");
+    EXPECT_EQ(run.hostError, "cannot run to the stop time -1: a stop time is 0 or more");
     EXPECT_THAT(run.lines, IsEmpty());
 }
 

@@ -91,7 +91,14 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err) {
         RealtimePacer pacer(realtimeFactor);
         if (realtimeFactor > 0)
             options.beforeStep = [&pacer](double t) { return pacer.waitUntil(t); };
-        RunResult result = runModel(*module, model, options);
+        RunResult result;
+        try {
+            result = runModel(*module, model, options);
+        } catch (const HostError& error) {
+            std::cout.flush();
+            err << "wenlox-sim: " << error.what() << "\n";
+            return kFailure;
+        }
         std::cout.flush();
         if (!result.ok) {
             err << "wenlox-sim: " << result.error << "\n";
