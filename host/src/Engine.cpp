@@ -13,6 +13,7 @@
 #include "ArrayBuilder.h"
 #include "MexModule.h"
 #include "MxArray.h"
+#include "NumberText.h"
 #include "SFunctionDispatch.h"
 #include "Schedule.h"
 #include "SimStructData.h"
@@ -25,12 +26,6 @@ namespace {
 
 // How often a wait looks at the interruption flag.
 const auto kPollInterval = std::chrono::milliseconds(20);
-
-std::string formatNumber(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    return buffer;
-}
 
 const Callback kCallbacks[] = {Callback::InitializeSizes, Callback::InitializeSampleTimes,
                                Callback::Start,           Callback::Outputs,
@@ -251,15 +246,15 @@ bool Simulation::makeBlockSchedule() {
         }
         double period = S.samplePeriods[0], offset = S.offsetTimes[0];
         if (!(period > 0)) {
-            failBlock(number, "sample time " + formatNumber(period) +
+            failBlock(number, "sample time " + exactNumberText(period) +
                                   " is not supported: a discrete period greater than 0, or inf, "
                                   "is needed");
             return false;
         }
         if (!(offset >= 0) || (!std::isinf(period) && offset >= period)) {
-            failBlock(number, "offset time " + formatNumber(offset) +
+            failBlock(number, "offset time " + exactNumberText(offset) +
                                   " must be at least 0 and smaller than the period " +
-                                  formatNumber(period));
+                                  exactNumberText(period));
             return false;
         }
         sampleTimes.push_back({period, offset});
@@ -375,7 +370,7 @@ void Simulation::report() {
 RunResult Simulation::run() {
     stopTime_ = options_.stopTime.value_or(model_.stopTime);
     if (!(stopTime_ >= 0))
-        throw HostError("run", "to the stop time " + formatNumber(stopTime_),
+        throw HostError("run", "to the stop time " + exactNumberText(stopTime_),
                         "a stop time is 0 or more");
     if (build() && registerBlocks() && propagateWidths() && !options_.registrationOnly) {
         try {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "NumberText.h"
 #include "host/engine/HostError.h"
 
 namespace wenlox::host {
@@ -28,10 +29,8 @@ bool hitsOnlyOnce(const SampleTime& sampleTime, double stopTime) {
 std::string formatTimes(const std::vector<double>& values) {
     std::string text;
     for (double value : values) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.17g", value);
         if (!text.empty()) text += ", ";
-        text += buffer;
+        text += exactNumberText(value);
     }
     return text;
 }
