@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/engine/HostError.h"
 #include "host/engine/Model.h"
 
 namespace wenlox::host {
@@ -20,7 +21,7 @@ class MexModule;
 // the life of the process, as MATLAB keeps a MEX file loaded: opening the same
 // path again gives the same module, with its static state. Throws HostError
 // with the path and the loader's message.
-std::shared_ptr<MexModule> loadMexModule(const std::string& path);
+inline std::shared_ptr<MexModule> loadMexModule(const std::string& path);
 
 // The file name extension of MEX modules on this platform (mexa64, mexw32).
 const char* mexModuleExtension();
@@ -81,6 +82,27 @@ struct RunResult {
 // model (a negative stop time, an array that cannot be built, sample times
 // without a common step) throws HostError, after terminating any block that was
 // set up. The same module may run many models, one after the other.
-RunResult runModel(MexModule& module, const Model& model, const RunOptions& options = {});
+inline RunResult runModel(MexModule& module, const Model& model, const RunOptions& options = {});
+
+// The library's side of the two above (see CarriedError in HostError.h);
+// conditions are for tests only (EngineTesting.h), one per block from the first.
+struct BlockConditions;
+std::shared_ptr<MexModule> loadMexModuleCarrying(const std::string& path, CarriedError& error);
+RunResult runModelCarrying(MexModule& module, const Model& model, const BlockConditions* conditions,
+                           size_t conditionCount, const RunOptions& options, CarriedError& error);
+
+inline std::shared_ptr<MexModule> loadMexModule(const std::string& path) {
+    CarriedError error;
+    std::shared_ptr<MexModule> module = loadMexModuleCarrying(path, error);
+    error.throwIfKept();
+    return module;
+}
+
+inline RunResult runModel(MexModule& module, const Model& model, const RunOptions& options) {
+    CarriedError error;
+    RunResult result = runModelCarrying(module, model, nullptr, 0, options, error);
+    error.throwIfKept();
+    return result;
+}
 
 }  // namespace wenlox::host

@@ -15,8 +15,14 @@ struct BlockConditions {
 };
 
 // runModel with conditions[i] for block i; blocks past the list run as in runModel.
-RunResult runModelUnder(MexModule& module, const Model& model,
-                        const std::vector<BlockConditions>& conditions,
-                        const RunOptions& options = {});
+inline RunResult runModelUnder(MexModule& module, const Model& model,
+                               const std::vector<BlockConditions>& conditions,
+                               const RunOptions& options = {}) {
+    CarriedError error;
+    RunResult result =
+        runModelCarrying(module, model, conditions.data(), conditions.size(), options, error);
+    error.throwIfKept();
+    return result;
+}
 
 }  // namespace wenlox::host

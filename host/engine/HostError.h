@@ -3,6 +3,7 @@
 // exception from a callback) is the run's outcome, kept in RunResult.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -12,7 +13,33 @@ class HostError : public std::runtime_error {
 public:
     // "cannot <operation> <input>: <reason>", e.g. cannot load MEX module m.mexa64: not found.
     HostError(const std::string& operation, const std::string& input, const std::string& reason)
-        : std::runtime_error("cannot " + operation + " " + input + ": " + reason) {}
+        : std::runtime_error("cannot " + operation + " " + input + ": " + reason),
+          operation_(operation),
+          input_(input),
+          reason_(reason) {}
+
+    const std::string& operation() const { return operation_; }
+    const std::string& input() const { return input_; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string operation_, input_, reason_;
+};
+
+// A HostError on its way out of the host library. In the 32-bit Windows build
+// each module links its own unwinder, so an exception cannot leave the DLL
+// that threw it: the library's entry points catch their HostError, hand it
+// over as a CarriedError, and inline wrappers (Engine.h) throw it again on the
+// caller's side.
+class CarriedError {
+public:
+    void keep(const HostError& error) { error_ = error; }
+    void throwIfKept() const {
+        if (error_) throw *error_;
+    }
+
+private:
+    std::optional<HostError> error_;
 };
 
 }  // namespace wenlox::host

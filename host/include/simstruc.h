@@ -63,8 +63,8 @@ WENLOX_HOST_API int_T* ssGetIWork(SimStruct* S);
 WENLOX_HOST_API void** ssGetPWork(SimStruct* S);
 
 /* Ports. The port-count setters return false when the host refuses the count. */
-WENLOX_HOST_API boolean_T ssSetNumInputPorts(SimStruct* S, int_T count);
-WENLOX_HOST_API boolean_T ssSetNumOutputPorts(SimStruct* S, int_T count);
+WENLOX_HOST_API int_T ssSetNumInputPorts(SimStruct* S, int_T count);
+WENLOX_HOST_API int_T ssSetNumOutputPorts(SimStruct* S, int_T count);
 WENLOX_HOST_API int_T ssGetNumInputPorts(SimStruct* S);
 WENLOX_HOST_API int_T ssGetNumOutputPorts(SimStruct* S);
 WENLOX_HOST_API void ssSetInputPortWidth(SimStruct* S, int_T port, int_T width);

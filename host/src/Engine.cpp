@@ -389,14 +389,16 @@ RunResult Simulation::run() {
 
 }  // namespace
 
-RunResult runModel(MexModule& module, const Model& model, const RunOptions& options) {
-    return runModelUnder(module, model, {}, options);
-}
-
-RunResult runModelUnder(MexModule& module, const Model& model,
-                        const std::vector<BlockConditions>& conditions, const RunOptions& options) {
-    Simulation simulation(module, model, options, conditions);
-    return simulation.run();
+RunResult runModelCarrying(MexModule& module, const Model& model, const BlockConditions* conditions,
+                           size_t conditionCount, const RunOptions& options, CarriedError& error) {
+    try {
+        std::vector<BlockConditions> perBlock(conditions, conditions + conditionCount);
+        Simulation simulation(module, model, options, perBlock);
+        return simulation.run();
+    } catch (const HostError& thrown) {
+        error.keep(thrown);
+        return RunResult();
+    }
 }
 
 }  // namespace wenlox::host

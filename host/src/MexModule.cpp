@@ -23,9 +23,7 @@ std::string cacheKey(const std::string& path) {
     return canonical.empty() ? path : canonical.string();
 }
 
-}  // namespace
-
-std::shared_ptr<MexModule> loadMexModule(const std::string& path) {
+std::shared_ptr<MexModule> loadOnce(const std::string& path) {
     // Never unloaded: the module's static state lives as long as the process,
     // as it does while MATLAB keeps a MEX file loaded.
     static std::mutex lock;
@@ -45,6 +43,17 @@ std::shared_ptr<MexModule> loadMexModule(const std::string& path) {
     module->library = std::make_unique<DynamicLibrary>(std::move(library));
     loaded.emplace(key, module);
     return module;
+}
+
+}  // namespace
+
+std::shared_ptr<MexModule> loadMexModuleCarrying(const std::string& path, CarriedError& error) {
+    try {
+        return loadOnce(path);
+    } catch (const HostError& thrown) {
+        error.keep(thrown);
+        return nullptr;
+    }
 }
 
 }  // namespace wenlox::host

@@ -93,7 +93,7 @@ real_T* ssGetRWork(SimStruct* S) { return S->rwork.empty() ? nullptr : S->rwork.
 int_T* ssGetIWork(SimStruct* S) { return S->iwork.empty() ? nullptr : S->iwork.data(); }
 void** ssGetPWork(SimStruct* S) { return S->pwork.empty() ? nullptr : S->pwork.data(); }
 
-boolean_T ssSetNumInputPorts(SimStruct* S, int_T count) {
+int_T ssSetNumInputPorts(SimStruct* S, int_T count) {
     if (S->refusePortCounts || count < 0) return 0;
     S->inputWidths.assign(count, 1);
     S->directFeedThrough.assign(count, false);
@@ -101,7 +101,7 @@ boolean_T ssSetNumInputPorts(SimStruct* S, int_T count) {
     return 1;
 }
 
-boolean_T ssSetNumOutputPorts(SimStruct* S, int_T count) {
+int_T ssSetNumOutputPorts(SimStruct* S, int_T count) {
     if (S->refusePortCounts || count < 0) return 0;
     S->outputWidths.assign(count, 1);
     S->outputPortsSet = true;

@@ -77,6 +77,8 @@ trap stop_receiver EXIT
 # stream NAME SIM_DIR: the model through SIM_DIR's wenlox-sim into NAME.rec.
 stream() {
     local name="$1" sim_dir="$2" port="" waited=0 status=0
+    # There before the receiver starts, so that the wait below can read it at once.
+    : >"$work/$name.recv.err"
     "${runner[@]}" "$bin/$recv" --port 0 --once --format none --record "$work/$name.rec" \
         >"$work/$name.recv.out" 2>"$work/$name.recv.err" &
     receiver_pid=$!

@@ -44,6 +44,8 @@ fail() {
 start_receiver() {
     local name="$1"
     shift
+    # There before the receiver starts, so that the wait below can read it at once.
+    : >"$name.recv.err"
     "$@" --port 0 --once --format none --record "$name.rec" >"$name.recv.out" 2>"$name.recv.err" &
     receiver_pid=$!
     receiver_port=""

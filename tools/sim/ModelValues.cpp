@@ -213,6 +213,7 @@ void readCsv(const std::string& file, const std::string& path, Source& source) {
     std::uintmax_t bytesRead = 0;
     for (int number = 1; std::getline(in, line); ++number) {
         bytesRead += line.size() + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.size() > kMaxTableLineBytes)
             throw ModelError(path, file + ":" + std::to_string(number) + ": a line of " +
                                        std::to_string(line.size()) +
@@ -222,7 +223,6 @@ void readCsv(const std::string& file, const std::string& path, Source& source) {
             throw ModelError(path, "the CSV file " + file + " has more than " +
                                        std::to_string(kMaxTableBytes) +
                                        " bytes, the most a table may have");
-        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         std::replace(line.begin(), line.end(), ',', ' ');
         std::istringstream fields(line);
