@@ -2,6 +2,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "BuildPlatform.h"
 #include "RecorderFixture.h"
 #include "host/engine/HostError.h"
 
@@ -185,12 +186,10 @@ class ErrorStatusTest : public EngineTest, public ::testing::WithParamInterface<
 
 TEST_P(ErrorStatusTest, StopsTheRunAndTerminatesTheInitialisedBlocks) {
     const PhaseErrorCase& c = GetParam();
-#if defined(_WIN32)
-    // Modules and executables each carry their own static libgcc there, and an
-    // exception cannot unwind from one into the other.
-    if (std::string(c.action) == "throw-outputs")
+    // In the Windows build modules and executables each carry their own static
+    // libgcc, and an exception cannot unwind from one into the other.
+    if (windowsBuild() && std::string(c.action) == "throw-outputs")
         GTEST_SKIP() << "exceptions do not cross modules here";
-#endif
     Model model = recorderModel(1, {{"a"}, {"b", 0.1, 0, c.action, c.actionTime}, {"c"}});
     Recorded run = runRecorded(*module, model);
     EXPECT_FALSE(run.result.ok);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildPlatform.h"
 #include "ScratchDirectory.h"
 #include "host/engine/CommandWindow.h"
 #include "host/engine/Engine.h"
@@ -124,9 +125,7 @@ TEST(SimTool, InterruptionExitsWith130AfterTerminating) {
 
 // The real process and its signal handler: Ctrl-C in a run without end.
 TEST(SimTool, CtrlCEndsTheRunCleanlyWith130) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "needs a POSIX shell and signals";
-#else
+    if (windowsBuild()) GTEST_SKIP() << "needs a POSIX shell and signals";
     std::string model = writeModel("ctrl-c.json", recorderModel("\"inf\""));
     std::string out = scratchDirectory() + "/ctrl-c.out",
                 status = scratchDirectory() + "/ctrl-c.status";
@@ -145,7 +144,6 @@ TEST(SimTool, CtrlCEndsTheRunCleanlyWith130) {
     std::string printed = readFile(out);
     EXPECT_THAT(printed, HasSubstr("block 0 (a) terminate\n"));
     EXPECT_THAT(printed, HasSubstr("wenlox-sim: interrupted after t = "));
-#endif
 }
 
 TEST(SimTool, ModelErrorExitsWithOneAndRunsNothing) {
