@@ -411,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A simulation's stream as the block sends it: one record per send.
 double secondsToDeliver(ViewedRecv& recv, int connection) {
-    const Bytes run = seeds::runStream(4, 20000);
+    const Bytes run = seeds::runStream(4, 50000);
     LoopbackClient client;
     EXPECT_TRUE(client.connectTo(recv.port));
     const auto start = Clock::now();
