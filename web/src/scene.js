@@ -1,19 +1,19 @@
 // The 3-D scene: ground grid, axes, one node per object under its parent (or
-// under the world in world mode), a box or a loaded mesh, and trails.
+// under the world in world mode), a box or a loaded mesh in the object's
+// colour, trails from the stored history, name labels and the camera.
 import * as THREE from 'three';
 import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
+import { CSS2DObject, CSS2DRenderer } from 'three/examples/jsm/renderers/CSS2DRenderer.js';
 import { GLTFLoader } from 'three/examples/jsm/loaders/GLTFLoader.js';
 import { OBJLoader } from 'three/examples/jsm/loaders/OBJLoader.js';
 import { STLLoader } from 'three/examples/jsm/loaders/STLLoader.js';
+import { colourOf } from './colours.js';
 import { applyGeometry, applyValues, worldRotationX } from './pose.js';
+import { trailPoints } from './trail.js';
 
 const BACKGROUND = 0x1d2228;
-const PALETTE = [0x4e9af1, 0xf1a94e, 0x6cc570, 0xe0605a, 0xb07de8, 0x4fc9c4, 0xd9cf55, 0xe57fb8];
 const HIGHLIGHT = 0xffffff;
-
-function colourOf(index) {
-  return PALETTE[index % PALETTE.length];
-}
+const HOME = { position: new THREE.Vector3(6, 5, 8), target: new THREE.Vector3(0, 0, 0) };
 
 function extensionOf(url) {
   const path = url.split(/[?#]/)[0].toLowerCase();
@@ -23,51 +23,63 @@ function extensionOf(url) {
 
 function loadMesh(url) {
   const extension = extensionOf(url);
-  if (extension === '.gltf' || extension === '.glb')
-    return new GLTFLoader().loadAsync(url).then((gltf) => gltf.scene);
+  if (extension === '.gltf' || extension === '.glb') return new GLTFLoader().loadAsync(url).then((gltf) => gltf.scene);
   if (extension === '.obj') return new OBJLoader().loadAsync(url);
   if (extension === '.stl')
     return new STLLoader().loadAsync(url).then((geometry) => {
       geometry.computeVertexNormals();
-      return new THREE.Mesh(geometry, new THREE.MeshStandardMaterial({ color: 0xb8c0c8 }));
+      return new THREE.Mesh(geometry);
     });
   return Promise.reject(new Error(`no loader for ${url}`));
 }
 
 export class ViewScene {
-  constructor(container) {
+  constructor(container, settings) {
     this.container = container;
     this.renderer = new THREE.WebGLRenderer({ antialias: true });
     this.renderer.setPixelRatio(window.devicePixelRatio);
     this.renderer.setClearColor(BACKGROUND);
     container.appendChild(this.renderer.domElement);
+    this.labelRenderer = new CSS2DRenderer();
+    this.labelRenderer.domElement.className = 'label-layer';
+    container.appendChild(this.labelRenderer.domElement);
 
     this.scene = new THREE.Scene();
     this.camera = new THREE.PerspectiveCamera(50, 1, 0.01, 10000);
-    this.camera.position.set(6, 5, 8);
     this.controls = new OrbitControls(this.camera, this.renderer.domElement);
-    this.controls.target.set(0, 0, 0);
+    this.resetCamera();
 
     this.scene.add(new THREE.HemisphereLight(0xffffff, 0x404850, 1.6));
     const sun = new THREE.DirectionalLight(0xffffff, 1.6);
     sun.position.set(5, 10, 7);
     this.scene.add(sun);
-    this.grid = new THREE.GridHelper(20, 20, 0x5a6470, 0x39414a);
-    this.scene.add(this.grid);
+    this.scene.add(new THREE.GridHelper(20, 20, 0x5a6470, 0x39414a));
 
+    // The stream's axes, turned so that the chosen up axis points up from the start.
     this.world = new THREE.Group();
+    this.world.rotation.x = worldRotationX(settings);
     this.world.add(new THREE.AxesHelper(1.5));
     this.scene.add(this.world);
-    this.nodes = new Map(); // index -> {node, shape, box, mesh, trail, ...}
+    this.outline = new THREE.BoxHelper(undefined, HIGHLIGHT);
+    this.outline.material.depthTest = false;
+    this.outline.renderOrder = 2;
+    this.outline.visible = false;
+    this.scene.add(this.outline);
+
+    this.nodes = new Map(); // index -> entry {node, shape, box, material, trail, label, ...}
     this.selected = null;
+    this.following = null;
+    this.labels = false;
+    this.poseStamp = 1;
     this.resize();
-    window.addEventListener('resize', () => this.resize());
+    new ResizeObserver(() => this.resize()).observe(container);
   }
 
   resize() {
     const width = this.container.clientWidth || 1;
     const height = this.container.clientHeight || 1;
     this.renderer.setSize(width, height);
+    this.labelRenderer.setSize(width, height);
     this.camera.aspect = width / height;
     this.camera.updateProjectionMatrix();
   }
@@ -76,17 +88,20 @@ export class ViewScene {
     for (const entry of this.nodes.values()) {
       entry.node.removeFromParent();
       entry.trail.removeFromParent();
+      entry.label?.removeFromParent();
     }
     this.nodes.clear();
-    this.selected = null;
   }
 
-  // Builds the nodes for the announced objects (and any object seen only in frames).
-  build(objects, indices, settings) {
+  // Builds the nodes of a run's objects (announced or seen only in frames).
+  build(run, settings, looks) {
     this.clear();
     this.world.rotation.x = worldRotationX(settings);
-    for (const index of indices) this.addNode(index, objects.get(index), settings);
-    this.attachAll(objects, settings);
+    if (!run) return this.refreshHighlight();
+    for (const index of run.indices()) this.addNode(index, run.objects.get(index), settings);
+    this.attachAll(settings);
+    this.applyLooks(looks);
+    this.refreshHighlight();
   }
 
   addNode(index, object, settings) {
@@ -94,7 +109,7 @@ export class ViewScene {
     node.name = object ? object.name : `#${index}`;
     const shape = new THREE.Group();
     const material = new THREE.MeshStandardMaterial({ color: colourOf(index) });
-    const box = new THREE.Mesh(new THREE.BoxGeometry(0.5, 0.5, 0.5), material);
+    const box = new THREE.Mesh(new THREE.BoxGeometry(1, 1, 1), material);
     shape.add(box);
     node.add(shape);
     applyGeometry(shape, object ? object.geometry : null, settings);
@@ -109,32 +124,37 @@ export class ViewScene {
     trail.frustumCulled = false;
     this.world.add(trail);
 
-    const entry = { index, node, shape, box, material, mesh: null, meshState: 'none', trail, object };
+    const entry = { index, node, shape, box, material, mesh: null, meshState: 'none', trail, trailKey: null, object };
+    entry.meshState = object?.meshUrl ? 'loading' : object?.mesh ? 'not served' : 'none';
     this.nodes.set(index, entry);
-    if (object && object.meshUrl) this.startMeshLoad(entry, object.meshUrl);
+    if (object?.meshUrl) this.startMeshLoad(entry, object.meshUrl);
     return entry;
   }
 
   startMeshLoad(entry, url) {
-    entry.meshState = 'loading';
     loadMesh(url).then(
       (mesh) => {
         if (this.nodes.get(entry.index) !== entry) return;
+        // The object's colour, not the file's: it is how the object is told apart.
+        mesh.traverse((part) => {
+          if (part.isMesh) part.material = entry.material;
+        });
         entry.shape.remove(entry.box);
         entry.shape.add(mesh);
         entry.mesh = mesh;
         entry.meshState = 'loaded';
-        this.refreshHighlight();
+        this.onMeshState?.(entry.index);
       },
       (error) => {
         entry.meshState = 'failed';
         console.warn(`mesh ${url} could not be loaded; drawing a box`, error);
+        this.onMeshState?.(entry.index);
       },
     );
   }
 
   // Children hang under their parents, unless poses are absolute.
-  attachAll(objects, settings) {
+  attachAll(settings) {
     for (const entry of this.nodes.values()) {
       const parentIndex = entry.object ? entry.object.parent : null;
       const parent =
@@ -151,76 +171,63 @@ export class ViewScene {
     return false;
   }
 
-  ensureNode(index, settings) {
-    return this.nodes.get(index) ?? this.addNode(index, null, settings);
+  // looks: index -> {hidden, trail}; labels follow `this.labels`.
+  applyLooks(looks) {
+    for (const entry of this.nodes.values()) {
+      const look = looks.get(entry.index);
+      entry.hidden = look?.hidden ?? false;
+      entry.trailOn = look?.trail ?? true;
+      entry.shape.visible = !entry.hidden;
+      if (this.labels && !entry.label) {
+        const text = document.createElement('span');
+        text.className = 'object-label';
+        text.textContent = entry.node.name;
+        entry.label = new CSS2DObject(text);
+        entry.node.add(entry.label);
+      }
+      if (entry.label) entry.label.visible = this.labels && !entry.hidden;
+    }
   }
 
-  // Shows the state at frame k: each object at its last pose at or before k.
-  show(store, k, settings) {
-    for (const index of store.indices()) {
-      const entry = this.ensureNode(index, settings);
-      const state = store.valuesAt(index, k);
+  // A new pose reading: every trail point is composed again when next drawn.
+  posesChanged() {
+    this.poseStamp++;
+  }
+
+  // Shows the run at frame k: each object at its last pose at or before k.
+  show(run, k, settings) {
+    if (!run) return;
+    for (const index of run.tracks.keys()) {
+      if (!this.nodes.has(index)) this.addNode(index, null, settings);
+    }
+    for (const entry of this.nodes.values()) {
+      const state = run.valuesAt(entry.index, k);
       entry.node.visible = state !== null;
       if (state) applyValues(entry.node, state.values, settings);
     }
     this.world.updateMatrixWorld(true);
-    for (const entry of this.nodes.values()) this.drawTrail(entry, store, k, settings);
+    for (const entry of this.nodes.values()) this.drawTrail(entry, run, k, settings);
   }
 
-  drawTrail(entry, store, k, settings) {
-    const count = settings.trail;
-    const end = store.sampleAt(entry.index, k);
-    if (count <= 0 || end < 0 || settings.frame === 'parent' && entry.node.parent !== this.world) {
-      // A child's trail would need its parents' past poses: drawn from the
-      // node's own world positions as they are recorded below instead.
-      this.drawRecordedTrail(entry, count);
-      return;
-    }
-    const track = store.samples.get(entry.index);
-    const start = Math.max(0, end - count + 1);
-    const points = end - start + 1;
-    const attribute = this.trailBuffer(entry, points);
-    for (let i = 0; i < points; i++) {
-      const at = start + i;
-      attribute.setXYZ(
-        i,
-        Number.isFinite(track.values[0][at]) ? track.values[0][at] : 0,
-        Number.isFinite(track.values[1][at]) ? track.values[1][at] : 0,
-        Number.isFinite(track.values[2][at]) ? track.values[2][at] : 0,
-      );
-    }
+  drawTrail(entry, run, k, settings) {
+    const length = entry.trailOn && !entry.hidden && entry.node.visible ? settings.trail : 0;
+    const end = run.sampleAt(entry.index, k);
+    const key = `${run.id}:${end}:${length}:${this.poseStamp}:${run.tracks.get(entry.index)?.first}`;
+    if (key === entry.trailKey) return;
+    entry.trailKey = key;
+    const attribute = this.trailBuffer(entry, Math.max(2, length));
+    const points = trailPoints(run, entry.index, k, length, settings, this.poseStamp, attribute.array);
     attribute.needsUpdate = true;
     entry.trail.geometry.setDrawRange(0, points);
-  }
-
-  drawRecordedTrail(entry, count) {
-    entry.recorded = entry.recorded ?? [];
-    if (count <= 0 || !entry.node.visible) {
-      entry.trail.geometry.setDrawRange(0, 0);
-      return;
-    }
-    const here = entry.node.getWorldPosition(new THREE.Vector3());
-    this.world.worldToLocal(here);
-    const last = entry.recorded[entry.recorded.length - 1];
-    if (!last || last.distanceToSquared(here) > 1e-12) entry.recorded.push(here);
-    while (entry.recorded.length > count) entry.recorded.shift();
-    const attribute = this.trailBuffer(entry, entry.recorded.length);
-    entry.recorded.forEach((p, i) => attribute.setXYZ(i, p.x, p.y, p.z));
-    attribute.needsUpdate = true;
-    entry.trail.geometry.setDrawRange(0, entry.recorded.length);
   }
 
   trailBuffer(entry, points) {
     let attribute = entry.trail.geometry.getAttribute('position');
     if (attribute.count < points) {
-      attribute = new THREE.BufferAttribute(new Float32Array(3 * Math.max(points, 2 * attribute.count)), 3);
+      attribute = new THREE.BufferAttribute(new Float32Array(3 * points), 3);
       entry.trail.geometry.setAttribute('position', attribute);
     }
     return attribute;
-  }
-
-  forgetRecordedTrails() {
-    for (const entry of this.nodes.values()) entry.recorded = [];
   }
 
   select(index) {
@@ -229,24 +236,47 @@ export class ViewScene {
   }
 
   refreshHighlight() {
-    for (const entry of this.nodes.values()) {
-      const on = entry.index === this.selected;
-      entry.node.traverse((part) => {
-        if (!part.isMesh) return;
-        const materials = Array.isArray(part.material) ? part.material : [part.material];
-        for (const material of materials) {
-          if (!material.emissive) continue;
-          material.emissive.setHex(on ? HIGHLIGHT : 0x000000);
-          material.emissiveIntensity = on ? 0.35 : 0;
-        }
-      });
-    }
+    const entry = this.nodes.get(this.selected);
+    this.outline.visible = Boolean(entry && !entry.hidden);
   }
 
-  // Turns the camera to an object, keeping its distance.
-  focus(index) {
-    const entry = this.nodes.get(index);
-    if (!entry) return;
+  follow(index) {
+    this.following = index;
+  }
+
+  resetCamera() {
+    this.following = null;
+    this.camera.position.copy(HOME.position);
+    this.controls.target.copy(HOME.target);
+    this.controls.update();
+  }
+
+  // Frames the camera on the given objects (all shown ones when null).
+  fit(indices = null) {
+    this.world.updateMatrixWorld(true);
+    const bounds = new THREE.Box3();
+    for (const entry of this.nodes.values()) {
+      if (indices && !indices.includes(entry.index)) continue;
+      if (entry.hidden || !entry.node.visible) continue;
+      bounds.expandByObject(entry.shape);
+    }
+    if (bounds.isEmpty()) return false;
+    const sphere = bounds.getBoundingSphere(new THREE.Sphere());
+    const radius = Math.max(sphere.radius, 0.5);
+    const distance = radius / Math.sin(THREE.MathUtils.degToRad(this.camera.fov / 2));
+    const direction = this.camera.position.clone().sub(this.controls.target).normalize();
+    if (direction.lengthSq() === 0) direction.set(0.5, 0.5, 0.7).normalize();
+    this.controls.target.copy(sphere.center);
+    this.camera.position.copy(sphere.center).addScaledVector(direction, distance);
+    this.camera.far = Math.max(10000, distance * 10);
+    this.camera.updateProjectionMatrix();
+    return true;
+  }
+
+  // Keeps the followed object where the camera looks, at the same distance.
+  keepFollowing() {
+    const entry = this.nodes.get(this.following);
+    if (!entry || !entry.node.visible) return;
     const target = entry.node.getWorldPosition(new THREE.Vector3());
     this.camera.position.add(target.clone().sub(this.controls.target));
     this.controls.target.copy(target);
@@ -261,10 +291,11 @@ export class ViewScene {
     );
     const caster = new THREE.Raycaster();
     caster.setFromCamera(pointer, this.camera);
-    const shapes = [...this.nodes.values()].map((entry) => entry.shape);
-    for (const hit of caster.intersectObjects(shapes, true)) {
+    const byShape = new Map();
+    for (const entry of this.nodes.values()) if (!entry.hidden && entry.node.visible) byShape.set(entry.shape, entry);
+    for (const hit of caster.intersectObjects([...byShape.keys()], true)) {
       for (let part = hit.object; part; part = part.parent) {
-        const entry = [...this.nodes.values()].find((e) => e.shape === part);
+        const entry = byShape.get(part);
         if (entry) return entry.index;
       }
     }
@@ -281,9 +312,21 @@ export class ViewScene {
     return [p.x, p.y, p.z];
   }
 
+  // The trail as drawn, in the stream's axes.
+  trailOf(index) {
+    const entry = this.nodes.get(index);
+    if (!entry) return null;
+    const count = entry.trail.geometry.drawRange.count;
+    return Array.from(entry.trail.geometry.getAttribute('position').array.subarray(0, 3 * count));
+  }
+
   render() {
+    if (this.following !== null) this.keepFollowing();
     this.controls.update();
+    const selected = this.nodes.get(this.selected);
+    if (this.outline.visible && selected) this.outline.setFromObject(selected.shape);
     this.renderer.render(this.scene, this.camera);
+    if (this.labels) this.labelRenderer.render(this.scene, this.camera);
   }
 
   // Renders once and counts the pixels that are not the background.
