@@ -14,6 +14,7 @@ import { ObjectTree } from './tree.js';
 const MB = 1024 * 1024;
 const PANEL_PERIOD_MS = 200; // how often the panel follows a live run
 const $ = (id) => document.getElementById(id);
+const NARROW = window.matchMedia('(max-width: 760px)');
 
 const settings = loadSettings();
 const runs = new RunList({ historyBytes: settings.historyMB * MB });
@@ -92,6 +93,11 @@ function select(index) {
   scene.select(index);
   if (scene.following !== null && index !== null) scene.follow(index);
   panelNow();
+  // Stacked (narrow) the pane sits below the tree: it comes into view.
+  if (index !== null && NARROW.matches) {
+    details.update(view.run, view.cursor, settings);
+    $('object-chart').scrollIntoView({ block: 'nearest' });
+  }
 }
 
 function panelNow() {
