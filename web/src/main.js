@@ -62,6 +62,9 @@ const view = {
   ticksKey: null,
 };
 const log = { types: [], counts: {}, errors: [] };
+// For measuring: when each frame arrived and when the page drew it (epoch ms).
+const probe = { on: false, pending: [], done: [], drawn: 0, scriptMs: 0 };
+const epochNow = () => performance.timeOrigin + performance.now();
 
 const tree = new ObjectTree($('tree-pane'), looks, {
   onSelect: select,
@@ -135,6 +138,7 @@ function noteMessage(type) {
 
 function onMessage(message) {
   noteMessage(message.type);
+  if (probe.on && message.type === 'frame') probe.pending.push([message.time, epochNow()]);
   if (message.type === 'hello') {
     if (message.version !== FEED_VERSION) log.errors.push(`feed version ${message.version}, page ${FEED_VERSION}`);
     hud.mode.textContent = message.mode === 'replay' ? 'replay' : 'live';
@@ -342,8 +346,10 @@ function updateTicks(run, held) {
 }
 
 function animate(now) {
+  const started = probe.on ? performance.now() : 0;
   if (view.play === 'replay') advanceReplay(now);
   if (view.dirty || view.run !== view.shownRun) {
+    if (probe.on) probe.drawn++;
     scene.show(view.run, view.cursor, settings);
     view.shownCursor = view.cursor;
     view.shownRun = view.run;
@@ -360,6 +366,12 @@ function animate(now) {
     view.lastPanel = now;
   }
   scene.render();
+  if (probe.on) {
+    const drawnAt = epochNow();
+    for (const [time, arrived] of probe.pending) if (probe.done.length < 1e6) probe.done.push([time, arrived, drawnAt]);
+    probe.pending.length = 0;
+    probe.scriptMs += performance.now() - started;
+  }
   requestAnimationFrame(animate);
 }
 
@@ -439,6 +451,16 @@ window.wenloxView = {
   meshState: (index) => scene.nodes.get(index)?.meshState ?? null,
   drawnPixels: () => scene.countDrawnPixels(),
   settings: () => ({ ...settings }),
+  // Measuring: start() clears; take() hands over [time, arrived, drawn] per
+  // frame, the frames drawn and the time spent drawing them.
+  probe: {
+    start: () => Object.assign(probe, { on: true, pending: [], done: [], drawn: 0, scriptMs: 0 }),
+    take: () => {
+      const taken = { frames: probe.done, drawn: probe.drawn, scriptMs: probe.scriptMs };
+      Object.assign(probe, { done: [], drawn: 0, scriptMs: 0 });
+      return taken;
+    },
+  },
 };
 
 bindLayout();

@@ -22,9 +22,9 @@ export class Simulation {
     for (const object of this.objects) this.socket.write(objectMessage({ ...object, rate: Math.round(1000 / this.stepMs) }));
   }
 
-  // Writes the next step; resolves when the socket has taken it.
-  sendStep() {
-    const time = this.step++ * this.stepMs;
+  // Writes the next step (or the step at `time`, whole milliseconds);
+  // resolves when the socket has taken it.
+  sendStep(time = this.step++ * this.stepMs) {
     const parts = this.objects.map(({ index }) =>
       coordinateMessage({ time, index, values: this.motion(index, time), attributes: this.attributes(index, time) }),
     );

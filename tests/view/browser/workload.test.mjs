@@ -209,7 +209,9 @@ describe('memory', { timeout: 150000, skip }, () => {
       const cdp = await page.context().newCDPSession(page);
       const heap = async () => {
         await cdp.send('HeapProfiler.collectGarbage');
-        return (await cdp.send('Runtime.getHeapUsage')).usedSize;
+        // Typed arrays live outside the JS heap proper, in its backing storage.
+        const usage = await cdp.send('Runtime.getHeapUsage');
+        return usage.usedSize + (usage.backingStorageSize ?? 0);
       };
       const baseline = await heap();
 
