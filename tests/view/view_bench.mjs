@@ -78,9 +78,11 @@ async function heapRun(receiver, page) {
   const started = performance.now();
   const before = await cdp.send('Performance.getMetrics');
   await page.evaluate(() => window.wenloxView.probe.start());
-  for (let done = 0; done < steps; done += 500) {
-    await simulation.sendSteps(Math.min(500, steps - done));
-    await waitFor(page, (time) => (window.wenloxView.state().time ?? -1) >= time, (done - 1500) * 10, 120000);
+  // Ahead of the page by fewer frames than the server queues for it, so
+  // that a frame missed is one the page lost, not one it was sent too fast.
+  for (let done = 0; done < steps; done += 100) {
+    await simulation.sendSteps(Math.min(100, steps - done));
+    await waitFor(page, (time) => (window.wenloxView.state().time ?? -1) >= time, (done - 200) * 10, 120000);
   }
   await waitFor(page, (time) => window.wenloxView.state().time === time, (steps - 1) * 10, 120000);
   const wallSeconds = (performance.now() - started) / 1000;

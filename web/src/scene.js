@@ -13,6 +13,22 @@ import { trailPoints } from './trail.js';
 
 const BACKGROUND = 0x1d2228;
 const HIGHLIGHT = 0xffffff;
+// Shared by every box and every object of a colour: fewer buffers and
+// material changes per drawn frame.
+const BOX = new THREE.BoxGeometry(1, 1, 1);
+const materials = new Map();
+function materialOf(index) {
+  const colour = colourOf(index);
+  if (!materials.has(colour)) materials.set(colour, new THREE.MeshStandardMaterial({ color: colour }));
+  return materials.get(colour);
+}
+const trailMaterials = new Map();
+function trailMaterialOf(index) {
+  const colour = colourOf(index);
+  if (!trailMaterials.has(colour))
+    trailMaterials.set(colour, new THREE.LineBasicMaterial({ color: colour, transparent: true, opacity: 0.7 }));
+  return trailMaterials.get(colour);
+}
 const HOME = { position: new THREE.Vector3(6, 5, 8), target: new THREE.Vector3(0, 0, 0) };
 
 function extensionOf(url) {
@@ -88,6 +104,7 @@ export class ViewScene {
     for (const entry of this.nodes.values()) {
       entry.node.removeFromParent();
       entry.trail.removeFromParent();
+      entry.trail.geometry.dispose();
       entry.label?.removeFromParent();
     }
     this.nodes.clear();
@@ -108,8 +125,8 @@ export class ViewScene {
     const node = new THREE.Group();
     node.name = object ? object.name : `#${index}`;
     const shape = new THREE.Group();
-    const material = new THREE.MeshStandardMaterial({ color: colourOf(index) });
-    const box = new THREE.Mesh(new THREE.BoxGeometry(1, 1, 1), material);
+    const material = materialOf(index);
+    const box = new THREE.Mesh(BOX, material);
     shape.add(box);
     node.add(shape);
     applyGeometry(shape, object ? object.geometry : null, settings);
@@ -117,10 +134,7 @@ export class ViewScene {
     const trailGeometry = new THREE.BufferGeometry();
     trailGeometry.setAttribute('position', new THREE.BufferAttribute(new Float32Array(3 * 2), 3));
     trailGeometry.setDrawRange(0, 0);
-    const trail = new THREE.Line(
-      trailGeometry,
-      new THREE.LineBasicMaterial({ color: colourOf(index), transparent: true, opacity: 0.7 }),
-    );
+    const trail = new THREE.Line(trailGeometry, trailMaterialOf(index));
     trail.frustumCulled = false;
     this.world.add(trail);
 
