@@ -55,11 +55,12 @@ const view = {
   dirty: true,
   connection: 'connecting',
   offer: null,
-  builtObjects: -1,
+  builtTracks: -1,
   lastPanel: -Infinity,
   panelCursor: null,
   panelStale: true,
   ticksKey: null,
+  rebuildDue: false,
 };
 const log = { types: [], counts: {}, errors: [] };
 // For measuring: when each frame arrived and when the page drew it (epoch ms).
@@ -118,7 +119,8 @@ function rebuild() {
       ? run.simulation.name || '(unnamed)'
       : '(no simulation record)'
     : 'waiting for the stream…';
-  view.builtObjects = run ? run.indices().length : -1;
+  view.builtTracks = run ? run.tracks.size : -1;
+  view.rebuildDue = false;
   showRuns();
   panelNow();
 }
@@ -150,9 +152,10 @@ function onMessage(message) {
     else view.offer = runs.live;
     showRuns();
   } else if (change === 'objects' && runs.live === view.run) {
-    rebuild();
+    // A run of many objects re-announces them one by one: rebuilt once per drawn frame.
+    view.rebuildDue = true;
   } else if (change === 'frame' && runs.live === view.run) {
-    if (view.run.indices().length !== view.builtObjects) rebuild();
+    if (view.run.tracks.size !== view.builtTracks) view.rebuildDue = true;
     if (view.play === 'live') view.cursor = view.run.endFrame - 1;
     view.dirty = true;
   } else if (change === 'end') {
@@ -347,6 +350,7 @@ function updateTicks(run, held) {
 
 function animate(now) {
   const started = probe.on ? performance.now() : 0;
+  if (view.rebuildDue) rebuild();
   if (view.play === 'replay') advanceReplay(now);
   if (view.dirty || view.run !== view.shownRun) {
     if (probe.on) probe.drawn++;
