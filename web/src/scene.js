@@ -49,10 +49,23 @@ function loadMesh(url) {
   return Promise.reject(new Error(`no loader for ${url}`));
 }
 
+// WebGL drawn on the CPU: smoothing its edges costs more than the page can
+// spare with many objects, and the page waits for every frame it draws.
+export function softwareRenderer() {
+  const canvas = document.createElement('canvas');
+  const gl = canvas.getContext('webgl2') ?? canvas.getContext('webgl');
+  if (!gl) return false;
+  const info = gl.getExtension('WEBGL_debug_renderer_info');
+  const name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : '';
+  gl.getExtension('WEBGL_lose_context')?.loseContext();
+  return /swiftshader|llvmpipe|softpipe|software/i.test(name);
+}
+
 export class ViewScene {
   constructor(container, settings) {
     this.container = container;
-    this.renderer = new THREE.WebGLRenderer({ antialias: true });
+    this.software = softwareRenderer();
+    this.renderer = new THREE.WebGLRenderer({ antialias: !this.software });
     this.renderer.setPixelRatio(window.devicePixelRatio);
     this.renderer.setClearColor(BACKGROUND);
     container.appendChild(this.renderer.domElement);
@@ -63,6 +76,8 @@ export class ViewScene {
     this.scene = new THREE.Scene();
     this.camera = new THREE.PerspectiveCamera(50, 1, 0.01, 10000);
     this.controls = new OrbitControls(this.camera, this.renderer.domElement);
+    this.controls.addEventListener('change', () => (this.changed = true));
+    this.changed = true;
     this.resetCamera();
 
     this.scene.add(new THREE.HemisphereLight(0xffffff, 0x404850, 1.6));
@@ -92,6 +107,7 @@ export class ViewScene {
   }
 
   resize() {
+    this.changed = true;
     const width = this.container.clientWidth || 1;
     const height = this.container.clientHeight || 1;
     this.renderer.setSize(width, height);
@@ -112,6 +128,7 @@ export class ViewScene {
 
   // Builds the nodes of a run's objects (announced or seen only in frames).
   build(run, settings, looks) {
+    this.changed = true;
     this.clear();
     this.world.rotation.x = worldRotationX(settings);
     if (!run) return this.refreshHighlight();
@@ -157,6 +174,7 @@ export class ViewScene {
         entry.shape.add(mesh);
         entry.mesh = mesh;
         entry.meshState = 'loaded';
+        this.changed = true;
         this.onMeshState?.(entry.index);
       },
       (error) => {
@@ -187,6 +205,7 @@ export class ViewScene {
 
   // looks: index -> {hidden, trail}; labels follow `this.labels`.
   applyLooks(looks) {
+    this.changed = true;
     for (const entry of this.nodes.values()) {
       const look = looks.get(entry.index);
       entry.hidden = look?.hidden ?? false;
@@ -210,6 +229,7 @@ export class ViewScene {
 
   // Shows the run at frame k: each object at its last pose at or before k.
   show(run, k, settings) {
+    this.changed = true;
     if (!run) return;
     for (const index of run.tracks.keys()) {
       if (!this.nodes.has(index)) this.addNode(index, null, settings);
@@ -250,6 +270,7 @@ export class ViewScene {
   }
 
   refreshHighlight() {
+    this.changed = true;
     const entry = this.nodes.get(this.selected);
     this.outline.visible = Boolean(entry && !entry.hidden);
   }
@@ -259,6 +280,7 @@ export class ViewScene {
   }
 
   resetCamera() {
+    this.changed = true;
     this.following = null;
     this.camera.position.copy(HOME.position);
     this.controls.target.copy(HOME.target);
@@ -284,6 +306,7 @@ export class ViewScene {
     this.camera.position.copy(sphere.center).addScaledVector(direction, distance);
     this.camera.far = Math.max(10000, distance * 10);
     this.camera.updateProjectionMatrix();
+    this.changed = true;
     return true;
   }
 
@@ -292,8 +315,10 @@ export class ViewScene {
     const entry = this.nodes.get(this.following);
     if (!entry || !entry.node.visible) return;
     const target = entry.node.getWorldPosition(new THREE.Vector3());
+    if (target.distanceToSquared(this.controls.target) === 0) return;
     this.camera.position.add(target.clone().sub(this.controls.target));
     this.controls.target.copy(target);
+    this.changed = true;
   }
 
   // The object drawn at a point of the viewport, or null.
@@ -334,17 +359,22 @@ export class ViewScene {
     return Array.from(entry.trail.geometry.getAttribute('position').array.subarray(0, 3 * count));
   }
 
+  // Draws the scene when it may look different from the last time drawn.
   render() {
     if (this.following !== null) this.keepFollowing();
     this.controls.update();
+    if (!this.changed) return false;
+    this.changed = false;
     const selected = this.nodes.get(this.selected);
     if (this.outline.visible && selected) this.outline.setFromObject(selected.shape);
     this.renderer.render(this.scene, this.camera);
     if (this.labels) this.labelRenderer.render(this.scene, this.camera);
+    return true;
   }
 
   // Renders once and counts the pixels that are not the background.
   countDrawnPixels() {
+    this.changed = true;
     this.render();
     const gl = this.renderer.getContext();
     const width = gl.drawingBufferWidth;
