@@ -97,11 +97,12 @@ function select(index) {
   scene.select(index);
   if (scene.following !== null && index !== null) scene.follow(index);
   panelNow();
+  if (index === null) return;
+  // The pane takes its size now, so that the row it pushes up stays in view.
+  details.update(view.run, view.cursor, settings);
+  tree.scrollToSelected();
   // Stacked (narrow) the pane sits below the tree: it comes into view.
-  if (index !== null && NARROW.matches) {
-    details.update(view.run, view.cursor, settings);
-    $('object-chart').scrollIntoView({ block: 'nearest' });
-  }
+  if (NARROW.matches) $('object-chart').scrollIntoView({ block: 'nearest', inline: 'nearest' });
 }
 
 function panelNow() {

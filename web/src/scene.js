@@ -13,9 +13,11 @@ import { trailPoints } from './trail.js';
 
 const BACKGROUND = 0x1d2228;
 const HIGHLIGHT = 0xffffff;
-// Shared by every box and every object of a colour: fewer buffers and
-// material changes per drawn frame.
+// Every object drawn as a box is one instance of a single drawn mesh, and
+// objects of a colour share a material: few draw calls however many objects.
 const BOX = new THREE.BoxGeometry(1, 1, 1);
+const UNIT_BOX = new THREE.Box3(new THREE.Vector3(-0.5, -0.5, -0.5), new THREE.Vector3(0.5, 0.5, 0.5));
+const NOWHERE = new THREE.Matrix4().makeScale(0, 0, 0);
 const materials = new Map();
 function materialOf(index) {
   const colour = colourOf(index);
@@ -91,13 +93,15 @@ export class ViewScene {
     this.world.rotation.x = worldRotationX(settings);
     this.world.add(new THREE.AxesHelper(1.5));
     this.scene.add(this.world);
-    this.outline = new THREE.BoxHelper(undefined, HIGHLIGHT);
+    this.boxes = null;
+    this.outlineBox = new THREE.Box3();
+    this.outline = new THREE.Box3Helper(this.outlineBox, HIGHLIGHT);
     this.outline.material.depthTest = false;
     this.outline.renderOrder = 2;
     this.outline.visible = false;
     this.scene.add(this.outline);
 
-    this.nodes = new Map(); // index -> entry {node, shape, box, material, trail, label, ...}
+    this.nodes = new Map(); // index -> entry {node, shape, instance, mesh, material, trail, label, ...}
     this.selected = null;
     this.following = null;
     this.labels = false;
@@ -133,6 +137,7 @@ export class ViewScene {
     this.world.rotation.x = worldRotationX(settings);
     if (!run) return this.refreshHighlight();
     for (const index of run.indices()) this.addNode(index, run.objects.get(index), settings);
+    this.makeBoxes();
     this.attachAll(settings);
     this.applyLooks(looks);
     this.refreshHighlight();
@@ -143,8 +148,6 @@ export class ViewScene {
     node.name = object ? object.name : `#${index}`;
     const shape = new THREE.Group();
     const material = materialOf(index);
-    const box = new THREE.Mesh(BOX, material);
-    shape.add(box);
     node.add(shape);
     applyGeometry(shape, object ? object.geometry : null, settings);
 
@@ -155,7 +158,7 @@ export class ViewScene {
     trail.frustumCulled = false;
     this.world.add(trail);
 
-    const entry = { index, node, shape, box, material, mesh: null, meshState: 'none', trail, trailKey: null, object };
+    const entry = { index, node, shape, instance: -1, material, mesh: null, meshState: 'none', trail, trailKey: null, object };
     entry.meshState = object?.meshUrl ? 'loading' : object?.mesh ? 'not served' : 'none';
     this.nodes.set(index, entry);
     if (object?.meshUrl) this.startMeshLoad(entry, object.meshUrl);
@@ -170,7 +173,6 @@ export class ViewScene {
         mesh.traverse((part) => {
           if (part.isMesh) part.material = entry.material;
         });
-        entry.shape.remove(entry.box);
         entry.shape.add(mesh);
         entry.mesh = mesh;
         entry.meshState = 'loaded';
@@ -183,6 +185,43 @@ export class ViewScene {
         this.onMeshState?.(entry.index);
       },
     );
+  }
+
+  makeBoxes() {
+    if (this.boxes) {
+      this.boxes.removeFromParent();
+      this.boxes.dispose();
+    }
+    const entries = [...this.nodes.values()];
+    this.boxes = new THREE.InstancedMesh(BOX, new THREE.MeshStandardMaterial(), Math.max(1, entries.length));
+    this.boxes.frustumCulled = false;
+    const colour = new THREE.Color();
+    entries.forEach((entry, i) => {
+      entry.instance = i;
+      this.boxes.setColorAt(i, colour.setHex(colourOf(entry.index)));
+      this.boxes.setMatrixAt(i, NOWHERE);
+    });
+    this.scene.add(this.boxes);
+  }
+
+  // Each box instance where its object's shape is, or nowhere when the
+  // object is hidden, has no pose yet or is drawn by its mesh.
+  placeBoxes() {
+    if (!this.boxes) return;
+    this.scene.updateMatrixWorld();
+    for (const entry of this.nodes.values()) {
+      if (entry.instance < 0) continue;
+      const shown = !entry.mesh && !entry.hidden && entry.node.visible;
+      this.boxes.setMatrixAt(entry.instance, shown ? entry.shape.matrixWorld : NOWHERE);
+    }
+    this.boxes.instanceMatrix.needsUpdate = true;
+  }
+
+  // The shape's bounds in the scene: its mesh's, or its box's.
+  boundsOf(entry, target = new THREE.Box3()) {
+    if (entry.mesh) return target.setFromObject(entry.shape);
+    entry.shape.updateWorldMatrix(true, false);
+    return target.copy(UNIT_BOX).applyMatrix4(entry.shape.matrixWorld);
   }
 
   // Children hang under their parents, unless poses are absolute.
@@ -231,9 +270,13 @@ export class ViewScene {
   show(run, k, settings) {
     this.changed = true;
     if (!run) return;
+    let added = false;
     for (const index of run.tracks.keys()) {
-      if (!this.nodes.has(index)) this.addNode(index, null, settings);
+      if (this.nodes.has(index)) continue;
+      this.world.add(this.addNode(index, null, settings).node);
+      added = true;
     }
+    if (added) this.makeBoxes();
     for (const entry of this.nodes.values()) {
       const state = run.valuesAt(entry.index, k);
       entry.node.visible = state !== null;
@@ -294,7 +337,7 @@ export class ViewScene {
     for (const entry of this.nodes.values()) {
       if (indices && !indices.includes(entry.index)) continue;
       if (entry.hidden || !entry.node.visible) continue;
-      bounds.expandByObject(entry.shape);
+      bounds.union(this.boundsOf(entry));
     }
     if (bounds.isEmpty()) return false;
     const sphere = bounds.getBoundingSphere(new THREE.Sphere());
@@ -331,8 +374,20 @@ export class ViewScene {
     const caster = new THREE.Raycaster();
     caster.setFromCamera(pointer, this.camera);
     const byShape = new Map();
-    for (const entry of this.nodes.values()) if (!entry.hidden && entry.node.visible) byShape.set(entry.shape, entry);
-    for (const hit of caster.intersectObjects([...byShape.keys()], true)) {
+    const byInstance = new Map();
+    for (const entry of this.nodes.values()) {
+      if (entry.hidden || !entry.node.visible) continue;
+      if (entry.mesh) byShape.set(entry.shape, entry);
+      else byInstance.set(entry.instance, entry);
+    }
+    const targets = [...byShape.keys()];
+    if (this.boxes) targets.push(this.boxes);
+    for (const hit of caster.intersectObjects(targets, true)) {
+      if (hit.object === this.boxes) {
+        const entry = byInstance.get(hit.instanceId);
+        if (entry) return entry.index;
+        continue;
+      }
       for (let part = hit.object; part; part = part.parent) {
         const entry = byShape.get(part);
         if (entry) return entry.index;
@@ -365,8 +420,9 @@ export class ViewScene {
     this.controls.update();
     if (!this.changed) return false;
     this.changed = false;
+    this.placeBoxes();
     const selected = this.nodes.get(this.selected);
-    if (this.outline.visible && selected) this.outline.setFromObject(selected.shape);
+    if (this.outline.visible && selected) this.boundsOf(selected, this.outlineBox);
     this.renderer.render(this.scene, this.camera);
     if (this.labels) this.labelRenderer.render(this.scene, this.camera);
     return true;

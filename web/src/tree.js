@@ -76,7 +76,7 @@ export class ObjectTree {
       caret,
       swatch,
       element('span', { class: 'tree-index' }, String(index)),
-      element('span', { class: 'tree-name' }, object ? object.name : `#${index}`),
+      element('span', { class: 'tree-name', title: object ? object.name : '' }, object ? object.name : `#${index}`),
       element('span', { class: 'tree-facts' }, ''),
       element('span', { class: 'tree-attributes', title: 'attribute bytes' }, ''),
       eye,
@@ -189,7 +189,17 @@ export class ObjectTree {
         up.classList.remove('collapsed');
       }
     }
-    item.querySelector(':scope > .tree-row').scrollIntoView({ block: 'nearest' });
+    this.scrollToSelected();
+  }
+
+  // Scrolls the tree alone (never the page) so that the selected row shows.
+  scrollToSelected() {
+    const row = this.items.get(this.selected)?.querySelector(':scope > .tree-row');
+    if (!row || row.offsetParent === null) return;
+    const list = this.list.getBoundingClientRect();
+    const box = row.getBoundingClientRect();
+    if (box.top < list.top) this.list.scrollTop -= list.top - box.top;
+    else if (box.bottom > list.bottom) this.list.scrollTop += box.bottom - list.bottom;
   }
 
   markSelected() {

@@ -83,8 +83,16 @@ describe('many objects', { timeout: 120000, skip }, () => {
           };
         });
         assert.ok(inView.inside && inView.onTop, `plot at ${inView.box} in a ${width}x${height} window`);
-        const overflow = await page.evaluate(() => document.documentElement.scrollWidth - innerWidth);
-        assert.ok(overflow <= 0, `${overflow} px of sideways overflow`);
+        // Nothing runs off sideways, whether the page or one of its parts would scroll or clip it.
+        const overflow = await page.evaluate(() =>
+          ['html', 'body', '#top-bar', 'main', '#side-panel', '#tree-pane', '#details-pane', '#timeline']
+            .map((selector) => {
+              const part = document.querySelector(selector);
+              return [selector, part.scrollWidth - part.clientWidth, part.scrollLeft];
+            })
+            .filter(([, beyond, scrolled]) => beyond > 0 || scrolled > 0),
+        );
+        assert.deepEqual(overflow, [], 'parts wider than their room: [selector, px beyond, px scrolled]');
         assert.deepEqual(errors, []);
       } finally {
         await browser.close();
