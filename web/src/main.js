@@ -454,6 +454,8 @@ window.wenloxView = {
     return { points, times };
   },
   meshState: (index) => scene.nodes.get(index)?.meshState ?? null,
+  // The colours the object's shape is drawn in, and its size in metres along the stream's axes.
+  shapeLook: (index) => scene.shapeLook(index),
   drawnPixels: () => scene.countDrawnPixels(),
   settings: () => ({ ...settings }),
   // Measuring: start() clears; take() hands over [time, arrived, drawn] per

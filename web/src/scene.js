@@ -396,6 +396,34 @@ export class ViewScene {
     return null;
   }
 
+  shapeLook(index) {
+    const entry = this.nodes.get(index);
+    if (!entry) return null;
+    const colours = new Set();
+    if (entry.mesh) entry.mesh.traverse((part) => part.isMesh && colours.add(part.material.color.getHex()));
+    else if (this.boxes) {
+      const colour = new THREE.Color();
+      this.boxes.getColorAt(entry.instance, colour);
+      colours.add(colour.getHex());
+    }
+    // Measured in the object's own axes, so that its pose does not change the answer.
+    this.world.updateMatrixWorld(true);
+    const toNode = entry.node.matrixWorld.clone().invert();
+    const bounds = new THREE.Box3();
+    if (entry.mesh) {
+      entry.mesh.traverse((part) => {
+        if (!part.isMesh) return;
+        part.geometry.computeBoundingBox();
+        const matrix = toNode.clone().multiply(part.matrixWorld);
+        bounds.union(part.geometry.boundingBox.clone().applyMatrix4(matrix));
+      });
+    } else {
+      bounds.copy(UNIT_BOX).applyMatrix4(entry.shape.matrix);
+    }
+    const size = bounds.getSize(new THREE.Vector3()).toArray();
+    return { colours: [...colours], colour: colourOf(index), size };
+  }
+
   // Where an object is drawn, in world coordinates (the stream's axes).
   worldPositionOf(index) {
     const entry = this.nodes.get(index);
