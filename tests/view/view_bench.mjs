@@ -80,9 +80,9 @@ async function heapRun(receiver, page) {
   await page.evaluate(() => window.wenloxView.probe.start());
   // Ahead of the page by fewer frames than the server queues for it, so
   // that a frame missed is one the page lost, not one it was sent too fast.
-  for (let done = 0; done < steps; done += 100) {
-    await simulation.sendSteps(Math.min(100, steps - done));
-    await waitFor(page, (time) => (window.wenloxView.state().time ?? -1) >= time, (done - 200) * 10, 120000);
+  for (let done = 0; done < steps; done += 50) {
+    await simulation.sendSteps(Math.min(50, steps - done));
+    await waitFor(page, (time) => (window.wenloxView.state().time ?? -1) >= time, (done - 100) * 10, 120000);
   }
   await waitFor(page, (time) => window.wenloxView.state().time === time, (steps - 1) * 10, 120000);
   const wallSeconds = (performance.now() - started) / 1000;
