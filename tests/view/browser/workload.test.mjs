@@ -233,14 +233,17 @@ describe('memory', { timeout: 150000, skip }, () => {
       simulations.push(simulation);
       await simulation.announce();
       const steps = 12000;
-      for (let done = 0; done < steps; done += 200) {
-        await simulation.sendSteps(200);
-        // Far enough ahead to be fast, near enough that the page keeps up.
-        await waitFor(page, (time) => (window.wenloxView.state().time ?? -1) >= time, (done - 1000) * 10, 60000);
+      // At most 300 steps ahead of the page: fewer frames than the server
+      // queues for a browser, so that every frame reaches the page however
+      // slowly it reads, and only the page's own bound can let one go.
+      for (let done = 0; done < steps; done += 100) {
+        await simulation.sendSteps(100);
+        await waitFor(page, (time) => (window.wenloxView.state().time ?? -1) >= time, (done - 200) * 10, 60000);
       }
       await waitFor(page, (time) => window.wenloxView.state().time === time, (steps - 1) * 10, 60000);
       const shown = await state(page);
       const grown = (await heap()) - baseline;
+      assert.equal(shown.missed, 0, 'frames missed');
       assert.ok(shown.historyBytes <= boundMB * 2 ** 20 * 1.1, `${shown.historyBytes} bytes of history held`);
       assert.ok(shown.historyStart.cut, 'the page marks that its history starts later than the run');
       assert.ok(grown < (boundMB + 24) * 2 ** 20, `the heap grew by ${(grown / 2 ** 20).toFixed(1)} MB`);
