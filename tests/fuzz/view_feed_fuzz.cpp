@@ -27,7 +27,7 @@ namespace {
 
 // Small bounds, so that short inputs reach them.
 const InboxLimits kInbox{64, 16, 16 * 1024};
-const FeedLimits kFeed{32, 64 * 1024, 8, 32 * 1024};
+const FeedLimits kFeed{200, 16 * 1024, 8, 32 * 1024};
 // Run markers pass every bound; the harness pushes two.
 const size_t kRunMarkers = 2;
 
@@ -52,7 +52,9 @@ void serveBatch(RecordInbox& inbox, InboxBatch& batch, FeedHub& hub, Browser& br
         return true;
     });
     hub.endOfBatch();
-    FUZZ_CHECK(hub.historySize() <= kFeed.historyFrames, "the history outgrew its bound");
+    // The newest frame is kept whatever its size.
+    FUZZ_CHECK(hub.historySize() <= 1 || hub.historyBytes() <= kFeed.historyBytes,
+               "the history outgrew its bound");
     Mailbox* box = hub.mailbox(browser.id);
     FUZZ_CHECK(box != nullptr, "the browser lost its mailbox");
     if (box->overBudget()) {

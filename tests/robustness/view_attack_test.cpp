@@ -235,20 +235,23 @@ private:
     SOCKET socket_ = INVALID_SOCKET;
 };
 
-// Sends one chunk again and again to the receive port, until it has sent
-// `limit` bytes, the deadline passes, the tool closes the connection, or it
-// is told to stop.
+// Sends chunks to the receive port, one after another (`chunkAt(n)` makes the
+// nth), until it has sent `limit` bytes, the deadline passes, the tool closes
+// the connection, or it is told to stop.
 class Flood {
 public:
-    Flood(int port, Bytes start, Bytes chunk, int64_t limit, std::chrono::seconds length)
-        : start_(std::move(start)), chunk_(std::move(chunk)) {
+    using ChunkMaker = std::function<Bytes(int)>;
+
+    Flood(int port, Bytes start, ChunkMaker chunkAt, int64_t limit, std::chrono::seconds length)
+        : start_(std::move(start)), chunkAt_(std::move(chunkAt)) {
         worker_ = std::thread([this, port, limit, length] {
             const auto deadline = Clock::now() + length;
             LoopbackClient client;
             bool open = client.connectTo(port) && client.sendAll(start_.data(), start_.size());
-            while (open && !stop_ && sent_ < limit && Clock::now() < deadline) {
-                open = client.sendAll(chunk_.data(), chunk_.size());
-                if (open) sent_ += static_cast<int64_t>(chunk_.size());
+            for (int n = 0; open && !stop_ && sent_ < limit && Clock::now() < deadline; ++n) {
+                const Bytes chunk = chunkAt_(n);
+                open = client.sendAll(chunk.data(), chunk.size());
+                if (open) sent_ += static_cast<int64_t>(chunk.size());
             }
             std::lock_guard<std::mutex> lock(mutex_);
             ended_ = true;
@@ -271,7 +274,7 @@ public:
 
 private:
     Bytes start_;
-    Bytes chunk_;
+    ChunkMaker chunkAt_;
     std::atomic<bool> stop_{false};
     std::atomic<int64_t> sent_{0};
     std::mutex mutex_;
@@ -301,15 +304,17 @@ Bytes simulationRecords(int count) {
 }
 
 // Every object re-announced, then a step of all of them: an init and a large
-// frame per round, for a browser to be sent and never read.
-Bytes objectsAndSteps(int rounds) {
+// frame per round, for a browser to be sent and never read. Steps are a second
+// apart, so that the view's history, ten minutes of simulated time, keeps few
+// of them and what stays is the browser's own.
+Bytes objectsAndSteps(int firstRound, int rounds) {
     Bytes bytes;
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = firstRound; round < firstRound + rounds; ++round) {
         seeds::append(bytes, objectRecords(256));
         seeds::append(bytes, repeated(
                                  [round](int i) {
                                      return seeds::coordinateMessage(static_cast<uint8_t>(i),
-                                                                     round * 10, 1.0f);
+                                                                     round * 1000, 1.0f);
                                  },
                                  256));
     }
@@ -355,9 +360,9 @@ TEST_P(ViewAttack, StaysWithinItsBoundsAndStopsPromptly) {
     }
 }
 
-AttackOutcome floodOf(ViewedRecv& recv, Bytes start, Bytes chunk) {
+AttackOutcome floodOf(ViewedRecv& recv, Bytes start, Flood::ChunkMaker chunkAt) {
     AttackOutcome outcome;
-    outcome.flood = std::make_unique<Flood>(recv.port, std::move(start), std::move(chunk),
+    outcome.flood = std::make_unique<Flood>(recv.port, std::move(start), std::move(chunkAt),
                                             int64_t{2048} * kMiB, 8s);
     // Long enough that memory kept per record would show by hundreds of MiB.
     const int64_t sent = outcome.flood->waitForSent(512 * kMiB);
@@ -366,11 +371,14 @@ AttackOutcome floodOf(ViewedRecv& recv, Bytes start, Bytes chunk) {
 }
 
 AttackOutcome objectFlood(ViewedRecv& recv) {
-    return floodOf(recv, seeds::simulationMessage("flood", 5000, 255), objectRecords(10000));
+    const Bytes chunk = objectRecords(10000);
+    return floodOf(recv, seeds::simulationMessage("flood", 5000, 255),
+                   [chunk](int) { return chunk; });
 }
 
 AttackOutcome simulationFlood(ViewedRecv& recv) {
-    return floodOf(recv, Bytes(), simulationRecords(20000));
+    const Bytes chunk = simulationRecords(20000);
+    return floodOf(recv, Bytes(), [chunk](int) { return chunk; });
 }
 
 // A browser that opens the feed and never reads: it costs its own byte budget
@@ -380,8 +388,8 @@ AttackOutcome neverReadingBrowser(ViewedRecv& recv) {
     auto browser = std::make_unique<RawClient>();
     EXPECT_TRUE(browser->connectTo(recv.viewPort, 4096));
     EXPECT_TRUE(browser->sendText(kWebSocketUpgrade));
-    AttackOutcome outcome =
-        floodOf(recv, seeds::simulationMessage("stalled", 5000, 255), objectsAndSteps(50));
+    AttackOutcome outcome = floodOf(recv, seeds::simulationMessage("stalled", 5000, 255),
+                                    [](int n) { return objectsAndSteps(n * 50, 50); });
     browser.reset();
     if (before) {
         // The view frees the queue when it sees the browser go; its own bounded

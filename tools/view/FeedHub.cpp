@@ -31,7 +31,9 @@ FeedHub::ClientId FeedHub::join() {
     auto box = std::make_unique<Mailbox>(MailboxLimits{limits_.clientFrames, limits_.clientBytes});
     box->push(hello_, MessageKind::hello);
     if (init_) box->push(init_, MessageKind::init);
-    for (const SharedMessage& frame : history_) box->push(frame, MessageKind::history);
+    if (runStart_ && runStart_->first + history_.size() < nextSequence_)
+        box->push(share(historyMessage(runStart_->first, runStart_->second)), MessageKind::kept);
+    for (const HeldFrame& frame : history_) box->push(frame.text, MessageKind::history);
     if (end_) box->push(end_, MessageKind::kept);
     mailboxes_[id] = std::move(box);
     return id;
@@ -78,7 +80,10 @@ bool FeedHub::runHasContent() const {
 
 void FeedHub::startRun() {
     flushFrame();
-    if (runHasContent()) broadcast(share(resetMessage()), MessageKind::reset);
+    if (runHasContent()) {
+        broadcast(share(resetMessage()), MessageKind::reset);
+        ++runNumber_;
+    }
     simulation_.reset();
     objects_.clear();
     init_.reset();
@@ -87,6 +92,7 @@ void FeedHub::startRun() {
     end_.reset();
     history_.clear();
     historyBytes_ = 0;
+    runStart_.reset();
     runRecords_ = 0;
     if (meshes_) meshes_->clear();
 }
@@ -139,7 +145,7 @@ void FeedHub::sendInit() {
         std::optional<std::string> url = meshUrl(entry.second.meshName);
         if (url) meshUrls[entry.first] = *url;
     }
-    init_ = share(initMessage(simulation_, objects_, meshUrls));
+    init_ = share(initMessage(simulation_, objects_, meshUrls, runNumber_));
     initChanged_ = false;
     broadcast(init_, MessageKind::init);
 }
@@ -163,18 +169,22 @@ std::optional<std::string> FeedHub::meshUrl(const std::string& meshName) {
 
 void FeedHub::flushFrame() {
     if (frame_.empty()) return;
-    SharedMessage frame = share(frameMessage(nextSequence_++, frame_.front().time, frame_));
+    const int32_t time = frame_.front().time;
+    if (!runStart_) runStart_.emplace(nextSequence_, time);
+    SharedMessage frame = share(frameMessage(nextSequence_++, time, frame_));
     frame_.clear();
-    remember(frame);
+    remember(frame, time);
     for (auto& entry : mailboxes_) entry.second->pushFrame(frame);
 }
 
-void FeedHub::remember(const SharedMessage& frame) {
-    history_.push_back(frame);
+void FeedHub::remember(const SharedMessage& frame, int32_t time) {
+    history_.push_back({frame, time});
     historyBytes_ += frame->size();
-    while (!history_.empty() &&
-           (history_.size() > limits_.historyFrames || historyBytes_ > limits_.historyBytes)) {
-        historyBytes_ -= history_.front()->size();
+    // Times within a run only grow; one that goes back leaves the window as it was.
+    const int64_t oldest = static_cast<int64_t>(time) - limits_.historyMs;
+    while (history_.size() > 1 &&
+           (historyBytes_ > limits_.historyBytes || history_.front().time < oldest)) {
+        historyBytes_ -= history_.front().text->size();
         history_.pop_front();
     }
 }

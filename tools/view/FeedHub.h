@@ -1,7 +1,8 @@
 // The feed's state and its browsers, on the server's thread only. Events from
 // the receive loop come in through `apply`; every browser gets the same
 // messages in the same order, and one that joins late first gets hello, init
-// and the recent history.
+// and the recent history (within a window of simulated time and a byte
+// bound), told where the run began when that history no longer reaches it.
 #ifndef WENLOX_TOOLS_VIEW_FEEDHUB_H
 #define WENLOX_TOOLS_VIEW_FEEDHUB_H
 
@@ -22,10 +23,12 @@ namespace wenlox::tools::view {
 class MeshCatalog;
 
 struct FeedLimits {
-    std::size_t historyFrames = 3000;
-    std::size_t historyBytes = 16u << 20;
-    std::size_t clientFrames = 512;       // frames queued per browser before it loses some
-    std::size_t clientBytes = 32u << 20;  // everything queued per browser; see Mailbox
+    int32_t historyMs = 600000;  // simulated time of history kept, back from the newest frame
+    std::size_t historyBytes = 256u << 20;
+    std::size_t clientFrames = 512;  // frames queued per browser before it loses some
+    // Everything queued per browser (see Mailbox): the whole history a late
+    // browser is given, and room beyond it.
+    std::size_t clientBytes = historyBytes + (32u << 20);
 };
 
 class FeedHub {
@@ -49,6 +52,7 @@ public:
 
     uint64_t framesSent() const { return nextSequence_; }
     std::size_t historySize() const { return history_.size(); }
+    std::size_t historyBytes() const { return historyBytes_; }
 
 private:
     void startRun();
@@ -62,7 +66,7 @@ private:
     void sendInitIfChanged();
     std::optional<std::string> meshUrl(const std::string& meshName);
     void flushFrame();
-    void remember(const SharedMessage& frame);
+    void remember(const SharedMessage& frame, int32_t time);
     void broadcast(const SharedMessage& text, MessageKind kind);
 
     FeedLimits limits_;
@@ -78,8 +82,14 @@ private:
     bool initChanged_ = false;  // objects changed since init_ was built
     std::map<std::string, std::optional<std::string>> meshUrls_;  // looked up once per run
     SharedMessage end_;
-    std::deque<SharedMessage> history_;
+    struct HeldFrame {
+        SharedMessage text;
+        int32_t time;
+    };
+    std::deque<HeldFrame> history_;
     std::size_t historyBytes_ = 0;
+    std::optional<std::pair<uint64_t, int32_t>> runStart_;  // the run's first frame: number, time
+    uint64_t runNumber_ = 1;
 
     std::vector<CoordinateSample> frame_;
     bool frameGrewInBatch_ = false;

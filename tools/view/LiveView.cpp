@@ -87,7 +87,7 @@ struct Core {
         : meshes(options.meshDir),
           router(options.webDir, meshes, isLoopbackAddress(options.address)),
           hub(options.replay ? FeedMode::replay : FeedMode::live,
-              FeedLimits{options.historyFrames, FeedLimits().historyBytes, options.clientFrames,
+              FeedLimits{options.historyMs, options.historyBytes, options.clientFrames,
                          options.clientBytes},
               &meshes),
           inbox(InboxLimits{}),

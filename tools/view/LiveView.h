@@ -22,14 +22,18 @@ constexpr std::size_t kDefaultViewConnections = 128;
 
 struct ViewOptions {
     std::string address = "127.0.0.1";
-    uint16_t port = kDefaultViewPort;     // 0: any free port (see LiveView::port)
-    std::filesystem::path webDir;         // the built page; see defaultWebDir
-    std::filesystem::path meshDir;        // empty: every object is drawn as a box
-    bool replay = false;                  // the feed says "replay" instead of "live"
-    std::size_t historyFrames = 3000;     // recent frames a late browser gets first
-    std::size_t clientFrames = 512;       // frames queued per browser before it loses some
-    std::size_t clientBytes = 32u << 20;  // all queued per browser before it is let go
-    int sendBufferBytes = 0;              // socket send buffer per browser; 0: the system's
+    uint16_t port = kDefaultViewPort;  // 0: any free port (see LiveView::port)
+    std::filesystem::path webDir;      // the built page; see defaultWebDir
+    std::filesystem::path meshDir;     // empty: every object is drawn as a box
+    bool replay = false;               // the feed says "replay" instead of "live"
+    // The history a late browser gets first: this much simulated time back
+    // from the newest frame, and at most this many bytes of it.
+    int32_t historyMs = 600000;
+    std::size_t historyBytes = 256u << 20;
+    std::size_t clientFrames = 512;  // frames queued per browser before it loses some
+    // All queued per browser before it is let go: the history, and room beyond it.
+    std::size_t clientBytes = historyBytes + (32u << 20);
+    int sendBufferBytes = 0;  // socket send buffer per browser; 0: the system's
     // HTTP and WebSocket connections served at once; fewer where the process's
     // descriptor limit would not leave enough for the rest of the tool.
     std::size_t maxConnections = kDefaultViewConnections;
