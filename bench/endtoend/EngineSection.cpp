@@ -6,7 +6,7 @@
 #include "Streams.h"
 #include "engine/Engine.h"
 
-namespace bench {
+namespace wenlox::bench {
 
 namespace {
 
@@ -72,4 +72,4 @@ void reportMemory(Table& table, const Findings& findings) {
                "", "", ""});
 }
 
-}  // namespace bench
+}  // namespace wenlox::bench

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/platform/ChildProcess.h"
 #include "engine/Engine.h"
-#include "host/src/platform/bench/ChildProcess.h"
 
 namespace {
 
@@ -17,7 +17,8 @@ const double kPeriod = 0.001;
 std::shared_ptr<MexModule> idleModule() {
     static std::shared_ptr<MexModule> module = [] {
         std::string error;
-        auto loaded = loadMexModule(bench::executableDirectory() + "/idle_block.mexa64", error);
+        auto loaded =
+            loadMexModule(wenlox::bench::executableDirectory() + "/idle_block.mexa64", error);
         if (!loaded) throw std::runtime_error(error);
         return loaded;
     }();

@@ -21,6 +21,7 @@
 
 #include "FuzzCheck.h"
 #include "ReencodedMessage.h"
+#include "StreamReading.h"
 #include "net/SimProtocol.h"
 #include "tests/robustness/LoopbackClient.h"
 
@@ -38,31 +39,6 @@ const bool kResetMayReadAsClose = true;
 #else
 const bool kResetMayReadAsClose = false;
 #endif
-
-// What a plain reading of the stream expects: the whole messages up to the
-// first byte that is no record type or the first cut message.
-struct Reading {
-    std::vector<size_t> messageOffsets;
-    size_t parsedUpTo = 0;  // offset of the first byte not handed out
-    bool desynchronised = false;
-};
-
-Reading readPlainly(const std::vector<uint8_t>& stream) {
-    Reading reading;
-    size_t offset = 0;
-    while (offset < stream.size()) {
-        const int length = wire::messageLength(stream[offset]);
-        if (length == 0) {
-            reading.desynchronised = true;
-            break;
-        }
-        if (offset + static_cast<size_t>(length) > stream.size()) break;
-        reading.messageOffsets.push_back(offset);
-        offset += static_cast<size_t>(length);
-    }
-    reading.parsedUpTo = offset;
-    return reading;
-}
 
 struct Receiver {
     const std::vector<uint8_t>& stream;
@@ -180,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* chunkSizes = data + 2;
     const std::vector<uint8_t> stream(data + 2 + chunkCount, data + size);
     const bool resetAtEnd = (control & 4) != 0;
-    const Reading reading = readPlainly(stream);
+    const Reading reading = readPlainly(stream.data(), stream.size());
 
     LoopbackClient client;
     Receiver receiver(stream, reading, kBufferSizes[control & 3]);

@@ -213,6 +213,25 @@ protected:
         return messages;
     }
 
+    // Collects the records that arrive until `total` bytes have been read in
+    // all, the stream ends, or the wait runs out.
+    std::vector<std::vector<unsigned char>> receiveMessagesUntil(int64_t total) {
+        std::vector<std::vector<unsigned char>> messages;
+        std::chrono::steady_clock::time_point deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (server.bytesReceived() < total && std::chrono::steady_clock::now() < deadline) {
+            SimData* record = server.receiveData();
+            if (record != 0)
+                messages.push_back(messageOf(record));
+            else if (server.bytesReceived() >= total || server.desynchronised() ||
+                     server.peerClosed())
+                break;
+            else
+                server.waitForData(100);
+        }
+        return messages;
+    }
+
     WinsockSession session;
     SimProtocol server;
     RawSocket peer;

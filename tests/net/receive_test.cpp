@@ -1,6 +1,4 @@
 // Cutting the received stream into records.
-#include <thread>
-
 #include "LoopbackFixtures.h"
 
 namespace {
@@ -95,16 +93,24 @@ TEST_F(Receiving, MessageSplitByteByByteAppearsWithItsLastByte) {
     expectEmpty(server);
 }
 
-// Every way of cutting a stream of the three messages into two sends.
+// Every way of cutting a stream of the three messages into two sends. The
+// second part is sent only once the first has been read to its last byte, so
+// each cut reaches the receiver as reads of its own.
 TEST_F(Receiving, EveryCutOfAStreamGivesTheSameRecords) {
     const std::vector<std::vector<unsigned char>> messages = {
         messageOf(exampleSimulation()), messageOf(exampleObject()), exampleCoordinateMessage()};
     const std::vector<unsigned char> stream = concatenated(messages);
     for (size_t cut = 1; cut < stream.size(); ++cut) {
+        const int64_t before = server.bytesReceived();
         sendBytes(peer.get(), std::vector<unsigned char>(stream.begin(), stream.begin() + cut));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::vector<std::vector<unsigned char>> received =
+            receiveMessagesUntil(before + static_cast<int64_t>(cut));
+        ASSERT_EQ(before + static_cast<int64_t>(cut), server.bytesReceived()) << "cut at " << cut;
         sendBytes(peer.get(), std::vector<unsigned char>(stream.begin() + cut, stream.end()));
-        ASSERT_EQ(messages, receiveMessages(messages.size())) << "cut at " << cut;
+        for (const std::vector<unsigned char>& message :
+             receiveMessages(messages.size() - received.size()))
+            received.push_back(message);
+        ASSERT_EQ(messages, received) << "cut at " << cut;
         ASSERT_EQ(0, server.bytesPending());
     }
     EXPECT_EQ(static_cast<int64_t>((stream.size() - 1) * stream.size()), server.bytesReceived());
