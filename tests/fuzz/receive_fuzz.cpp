@@ -23,7 +23,7 @@
 #include "ReencodedMessage.h"
 #include "StreamReading.h"
 #include "net/SimProtocol.h"
-#include "tests/robustness/LoopbackClient.h"
+#include "tests/support/RawSocket.h"
 
 namespace {
 
@@ -158,12 +158,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool resetAtEnd = (control & 4) != 0;
     const Reading reading = readPlainly(stream.data(), stream.size());
 
-    LoopbackClient client;
+    wenlox::test::WinsockSession session;
+    wenlox::test::RawSocket client;
     Receiver receiver(stream, reading, kBufferSizes[control & 3]);
     FUZZ_CHECK(receiver.protocol.listenForClient(SOCK_STREAM, htonl(INADDR_LOOPBACK), 0, 1) ||
                    receiver.protocol.getLastError() == WSAEWOULDBLOCK,
                "listening failed");
-    FUZZ_CHECK(client.connectTo(receiver.protocol.localPort()), "cannot connect");
+    client = wenlox::test::RawSocket::connectTo(receiver.protocol.localPort());
+    FUZZ_CHECK(client.valid(), "cannot connect");
     FUZZ_CHECK(acceptClient(receiver.protocol), "client not accepted");
 
     size_t sent = 0;
@@ -179,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A desynchronised receiver reads no more; the rest may stay unsent.
     if (sent < stream.size()) FUZZ_CHECK(receiver.protocol.desynchronised(), "receiving stopped");
     if (resetAtEnd)
-        client.reset();
+        client.resetAndClose();
     else
         client.close();
     if (!receiver.protocol.desynchronised()) receiver.drainToEnd(resetAtEnd);

@@ -2,9 +2,10 @@
 // socket layer (no real socket), so that each input costs microseconds and
 // every read is one the input chose.
 //
-// Input: [control] [n] [n step codes] [stream...]. Control bits 0-1 pick the
-// receive buffer's size (the smallest allowed, one more, a few kB, the block's
-// 65535); bit 2 ends the stream with a reset instead of an orderly close. A
+// Input: [control] [n] [n step codes] [stream...]. Control bit 2 ends the
+// stream with a reset instead of an orderly close (the other bits are unused).
+// Each input runs as four streams, one per receive buffer size (the smallest
+// allowed, one more, a few kB, the block's 65535). A
 // step code c below 0xF0 lets the next read have up to c + 1 more bytes (a
 // read with less room takes part, the rest waits for the next one); 0xF0 to
 // 0xFB is a read that would block; 0xFC and 0xFD reset the connection there,
@@ -20,7 +21,6 @@
 #include <string.h>
 
 #include <algorithm>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -36,21 +36,28 @@ using wenlox::test::PeerStep;
 using wenlox::test::ScriptedPeer;
 
 const int32_t kBufferSizes[4] = {156, 157, 4096, 65535};
+const size_t kMostSteps = 4096;
 const char kResetText[] = "error in receiving data (Connection reset by peer.)\n";
 
 // The steps of an input, and the way the connection ends: the first reset or
 // close among them, or the control byte's choice after the last byte.
 struct Script {
-    std::deque<PeerStep> steps;
+    std::vector<PeerStep> steps;
     PeerStep::Kind end = PeerStep::kClose;
 };
 
 Script scriptOf(const uint8_t* codes, size_t codeCount, size_t streamSize, bool resetAtEnd) {
     Script script;
+    script.steps.reserve(codeCount + 2);
     script.end = resetAtEnd ? PeerStep::kReset : PeerStep::kClose;
     if (codeCount == 0 && streamSize > 0) script.steps.push_back({PeerStep::kBytes, streamSize});
     size_t offered = 0;
     for (size_t i = 0; codeCount > 0 && offered < streamSize; ++i) {
+        // Codes that offer nothing, or a script grown long: the rest at once.
+        if (script.steps.size() >= kMostSteps || (i >= codeCount && offered == 0)) {
+            script.steps.push_back({PeerStep::kBytes, streamSize - offered});
+            break;
+        }
         const uint8_t code = codes[i % codeCount];
         if (code < 0xF0) {
             const size_t count = std::min<size_t>(code + 1u, streamSize - offered);
@@ -158,6 +165,23 @@ void checkEndState(Receiver& receiver, const Reading& reading, size_t deliveredC
     delete again;
 }
 
+// One stream through one connection with a receive buffer of `bufferSize`.
+void receiveOneStream(ScriptedPeer& peer, const uint8_t* stream, size_t streamSize,
+                      const Script& script, int32_t bufferSize) {
+    peer.script(stream, streamSize, script.steps);
+    Receiver receiver(bufferSize);
+    receiver.rawBytes.reserve(streamSize);
+    FUZZ_CHECK(acceptScriptedClient(receiver.protocol), "the scripted client was not accepted");
+
+    receiver.receiveAll(4 * (script.steps.size() + streamSize) + 16);
+    const Reading reading = readPlainly(stream, peer.delivered());
+    FUZZ_CHECK(receiver.rawBytes.size() == peer.delivered() &&
+                   std::equal(receiver.rawBytes.begin(), receiver.rawBytes.end(), stream),
+               "raw bytes are not the stream");
+    checkRecords(receiver, stream, reading);
+    checkEndState(receiver, reading, peer.delivered(), script.end);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -170,16 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Script script = scriptOf(data + 2, codeCount, streamSize, (control & 4) != 0);
 
     static ScriptedPeer peer;
-    peer.script(std::vector<uint8_t>(stream, stream + streamSize), script.steps);
-    Receiver receiver(kBufferSizes[control & 3]);
-    FUZZ_CHECK(acceptScriptedClient(receiver.protocol), "the scripted client was not accepted");
-
-    receiver.receiveAll(4 * (script.steps.size() + streamSize) + 16);
-    const Reading reading = readPlainly(stream, peer.delivered());
-    FUZZ_CHECK(receiver.rawBytes.size() == peer.delivered() &&
-                   std::equal(receiver.rawBytes.begin(), receiver.rawBytes.end(), stream),
-               "raw bytes are not the stream");
-    checkRecords(receiver, stream, reading);
-    checkEndState(receiver, reading, peer.delivered(), script.end);
+    for (int32_t bufferSize : kBufferSizes)
+        receiveOneStream(peer, stream, streamSize, script, bufferSize);
     return 0;
 }

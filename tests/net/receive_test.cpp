@@ -231,12 +231,8 @@ TEST_F(Receiving, ObserverSeesEachReadBeforeDecoding) {
 TEST(SmallBuffer, NeverWritesPastItsEnd) {
     WinsockSession session;
     SimProtocol server(100);
-    StdoutCapture quiet;
-    ASSERT_FALSE(server.listenForClient(SOCK_STREAM, htonl(INADDR_LOOPBACK), 0, 1));
-    RawSocket peer = connectedTo(server.localPort());
-    ASSERT_TRUE(server.waitForData(kWaitMs));
-    ASSERT_TRUE(server.listenForClient(SOCK_STREAM, htonl(INADDR_LOOPBACK), 0, 1));
-    quiet.text();
+    RawSocket peer = acceptRawPeer(server);
+    ASSERT_TRUE(peer.valid());
     sendBytes(peer.get(), messageOf(exampleObject()));
     ASSERT_TRUE(server.waitForData(kWaitMs));
     for (int call = 0; call < 4; ++call) EXPECT_EQ(nullptr, server.receiveData());

@@ -9,25 +9,13 @@
 #include "host/engine/CommandWindow.h"
 #include "host/engine/WenloxBlock.h"
 #include "net/platform/Sockets.h"
+#include "tests/support/WenloxModule.h"
 
 namespace robustness {
 
 using namespace wenlox::host;
 
-namespace {
-
-MexModule& wenloxModule() {
-    static std::shared_ptr<MexModule> module = [] {
-        std::string error;
-        std::shared_ptr<MexModule> loaded = loadMexModule(WENLOX_MODULE_PATH, error);
-        if (!loaded) ADD_FAILURE() << error;
-        return loaded;
-    }();
-    if (!module) throw std::runtime_error("the wenlox module did not load");
-    return *module;
-}
-
-}  // namespace
+using wenlox::test::wenloxModule;
 
 Model streamingModel(int blocks, double period, double stopTime, const std::string& host,
                      int port) {

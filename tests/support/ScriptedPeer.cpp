@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <stdexcept>
-#include <utility>
 
 namespace wenlox::test {
 
@@ -51,9 +50,12 @@ ScriptedPeer::~ScriptedPeer() {
     live = nullptr;
 }
 
-void ScriptedPeer::script(std::vector<uint8_t> stream, std::deque<PeerStep> steps) {
-    stream_ = std::move(stream);
-    steps_ = std::move(steps);
+void ScriptedPeer::script(const uint8_t* stream, size_t size, const std::vector<PeerStep>& steps) {
+    stream_ = stream;
+    streamSize_ = size;
+    // Assigned, not moved: the steps' storage is kept from stream to stream.
+    steps_.assign(steps.begin(), steps.end());
+    nextStep_ = 0;
     delivered_ = 0;
     reads_ = 0;
     closed_ = false;
@@ -63,18 +65,18 @@ void ScriptedPeer::script(std::vector<uint8_t> stream, std::deque<PeerStep> step
 
 ssize_t ScriptedPeer::receiveOnce(void* bytes, size_t length) {
     ++reads_;
-    if (closed_ || steps_.empty()) {
+    if (closed_ || !stepsLeft()) {
         closed_ = true;
         return 0;
     }
-    PeerStep& step = steps_.front();
+    PeerStep& step = nextStep();
     switch (step.kind) {
     case PeerStep::kWouldBlock:
-        steps_.pop_front();
+        ++nextStep_;
         errno = EAGAIN;
         return -1;
     case PeerStep::kReset:
-        steps_.pop_front();
+        ++nextStep_;
         errno = ECONNRESET;
         return -1;
     case PeerStep::kClose:
@@ -83,11 +85,11 @@ ssize_t ScriptedPeer::receiveOnce(void* bytes, size_t length) {
     case PeerStep::kBytes:
         break;
     }
-    const size_t count = std::min({step.count, length, stream_.size() - delivered_});
+    const size_t count = std::min({step.count, length, streamSize_ - delivered_});
     if (count > 0) memcpy(bytes, &stream_[delivered_], count);
     delivered_ += count;
     step.count -= count;
-    if (step.count == 0 || delivered_ == stream_.size()) steps_.pop_front();
+    if (step.count == 0 || delivered_ == streamSize_) ++nextStep_;
     return static_cast<ssize_t>(count);
 }
 
@@ -106,8 +108,8 @@ int ScriptedPeer::poll(pollfd* entries, nfds_t count, int) {
         pollfd& entry = entries[i];
         entry.revents = 0;
         if (entry.fd == live->connection_) {
-            while (!live->steps_.empty() && live->steps_.front().kind == PeerStep::kWouldBlock)
-                live->steps_.pop_front();
+            while (live->stepsLeft() && live->nextStep().kind == PeerStep::kWouldBlock)
+                ++live->nextStep_;
             entry.revents = entry.events & (POLLIN | POLLOUT);
         } else if (!live->clientTaken_) {
             entry.revents = entry.events & POLLIN;
@@ -145,9 +147,9 @@ int ScriptedPeer::ioctl(int, unsigned long request, int* argument) {
         errno = EINVAL;
         return -1;
     }
-    const bool bytesNext = !live->steps_.empty() && live->steps_.front().kind == PeerStep::kBytes;
-    *argument = bytesNext ? static_cast<int>(std::min(live->steps_.front().count,
-                                                      live->stream_.size() - live->delivered_))
+    const bool bytesNext = live->stepsLeft() && live->nextStep().kind == PeerStep::kBytes;
+    *argument = bytesNext ? static_cast<int>(std::min(live->nextStep().count,
+                                                      live->streamSize_ - live->delivered_))
                           : 0;
     return 0;
 }

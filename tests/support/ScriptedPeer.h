@@ -13,7 +13,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <deque>
 #include <vector>
 
 #include "net/platform/posix/KernelCalls.h"
@@ -39,8 +38,9 @@ public:
     ScriptedPeer(const ScriptedPeer&) = delete;
     ScriptedPeer& operator=(const ScriptedPeer&) = delete;
 
-    // The next connection's bytes and steps; steps past the last read as kClose.
-    void script(std::vector<uint8_t> stream, std::deque<PeerStep> steps);
+    // The next connection's bytes (not copied: they must outlive the
+    // connection) and steps; steps past the last read as kClose.
+    void script(const uint8_t* stream, size_t size, const std::vector<PeerStep>& steps);
 
     // Bytes handed to the receiver so far.
     size_t delivered() const { return delivered_; }
@@ -57,10 +57,14 @@ public:
 
 private:
     ssize_t receiveOnce(void* bytes, size_t length);
+    bool stepsLeft() const { return nextStep_ < steps_.size(); }
+    PeerStep& nextStep() { return steps_[nextStep_]; }
 
     winsock::KernelCalls previous_;
-    std::vector<uint8_t> stream_;
-    std::deque<PeerStep> steps_;
+    const uint8_t* stream_ = nullptr;
+    size_t streamSize_ = 0;
+    std::vector<PeerStep> steps_;
+    size_t nextStep_ = 0;  // the step the next read meets
     size_t delivered_ = 0;
     size_t reads_ = 0;
     bool closed_ = false;
