@@ -23,22 +23,14 @@
 #include "host/engine/WenloxBlock.h"
 #include "net/SimProtocol.h"
 #include "records/Records.h"
+#include "tests/support/WenloxModule.h"
 
 namespace block_test {
 
 using namespace wenlox::host;
 using Bytes = std::vector<unsigned char>;
 
-inline MexModule& wenloxModule() {
-    static std::shared_ptr<MexModule> module = [] {
-        std::string error;
-        std::shared_ptr<MexModule> loaded = loadMexModule(WENLOX_MODULE_PATH, error);
-        if (!loaded) ADD_FAILURE() << error;
-        return loaded;
-    }();
-    if (!module) throw std::runtime_error("the wenlox module did not load");
-    return *module;
-}
+using wenlox::test::wenloxModule;
 
 struct Outcome {
     RunResult result;

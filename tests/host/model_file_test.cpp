@@ -6,12 +6,14 @@
 #include <fstream>
 #include <string>
 
-#include "ScratchDirectory.h"
 #include "engine/ModelFile.h"
 #include "engine/WenloxBlock.h"
+#include "tests/support/ScratchDirectory.h"
 
 namespace wenlox::host {
 namespace {
+
+using wenlox::test::scratchDirectory;
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

@@ -8,13 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "ScratchDirectory.h"
 #include "SimCommand.h"
 #include "engine/CommandWindow.h"
 #include "engine/Engine.h"
+#include "tests/support/ScratchDirectory.h"
 
 namespace wenlox::sim {
 namespace {
+
+using wenlox::test::scratchDirectory;
 
 using ::testing::HasSubstr;
 

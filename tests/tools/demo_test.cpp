@@ -8,11 +8,15 @@
 
 #include "LoopbackReceiver.h"
 #include "SimCommand.h"
-#include "TempDirectory.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tools/recv/SinkList.h"
 #include "tools/recv/SummaryPrinter.h"
 
 namespace {
+
+using wenlox::test::fileBytes;
+using wenlox::test::ScratchDirectory;
+using wenlox::test::writeFile;
 
 class SummaryKeeper : public RecordSink {
 public:
@@ -51,7 +55,7 @@ TEST(Demo, ExampleModelArrivesWhole) {
     int port = receiver.port();
     ASSERT_NE(port, 0);
 
-    TempDirectory directory;
+    ScratchDirectory directory;
     std::string model = directory.file("demo.json");
     std::ofstream(model) << withPort(textOf(WENLOX_DEMO_MODEL), port);
     std::vector<const char*> argv{"wenlox-sim", model.c_str(), "--module", WENLOX_MODULE_PATH};

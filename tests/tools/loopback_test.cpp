@@ -5,7 +5,7 @@
 
 #include "KnownStream.h"
 #include "LoopbackReceiver.h"
-#include "TempDirectory.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tools/play/Player.h"
 #include "tools/recv/FileReceiver.h"
 #include "tools/recv/RecordingSink.h"
@@ -14,6 +14,10 @@
 #include "tools/recv/TextSink.h"
 
 namespace {
+
+using wenlox::test::fileBytes;
+using wenlox::test::ScratchDirectory;
+using wenlox::test::writeFile;
 
 // What the receiver printed, and the summaries it handed out.
 struct Capture {
@@ -199,7 +203,7 @@ public:
 };
 
 TEST(RecordAndReplay, ReplayedRecordingRecordsTheSameBytes) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     std::string original = directory.file("original.rec");
     {
         RecordingReceiver recorder(original);
@@ -225,7 +229,7 @@ TEST(RecordAndReplay, ReplayedRecordingRecordsTheSameBytes) {
 }
 
 TEST(RecordAndReplay, SeveralRunsGoToNumberedFiles) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     RecordingReceiver recorder(directory.file("run.rec"), /*once=*/false);
     int port = recorder.receiver->port();
     ASSERT_NE(port, 0);
@@ -246,7 +250,7 @@ TEST(RecordAndReplay, SeveralRunsGoToNumberedFiles) {
 }
 
 TEST(Player, TruncatedRecordingSendsItsWholeMessagesAndExits2) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     Bytes stream = knownStream();
     stream.resize(400);  // inside the first coordinate message
     writeFile(directory.file("cut.rec"), stream);
@@ -266,7 +270,7 @@ TEST(Player, TruncatedRecordingSendsItsWholeMessagesAndExits2) {
 }
 
 TEST(Player, ToolErrorsNameOperationInputAndReason) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     writeFile(directory.file("known.rec"), knownStream());
     // A port that is free: bound by a receiver that has then gone.
     int freePort;
@@ -298,7 +302,7 @@ TEST(Player, ToolErrorsNameOperationInputAndReason) {
 }
 
 TEST(Player, RealtimePacingTakesAtLeastTheSimulatedSpanOverTheFactor) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     Bytes stream;
     for (int32_t time : {0, 150, 300}) {
         CoordinateData coordinate = knownCoordinate(time, 0, 1.0f);

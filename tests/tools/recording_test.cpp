@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "KnownStream.h"
-#include "TempDirectory.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tools/recv/FileReceiver.h"
 #include "tools/recv/RecordingSink.h"
 #include "tools/recv/RecvCommand.h"
@@ -13,6 +13,10 @@
 #include "tools/recv/ToolError.h"
 
 namespace {
+
+using wenlox::test::fileBytes;
+using wenlox::test::ScratchDirectory;
+using wenlox::test::writeFile;
 
 // Keeps the types and times of the records it sees.
 class RecordLog : public RecordSink {
@@ -45,7 +49,7 @@ TEST(RecordingPath, LaterConnectionsNumberedBeforeTheExtension) {
 }
 
 TEST(RecordingSink, EachConnectionToItsOwnFileWrittenThrough) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     std::ostringstream status;
     RecordingSink sink(directory.file("run.rec"), status);
     const Bytes stream = knownStream();
@@ -69,7 +73,7 @@ TEST(RecordingSink, EachConnectionToItsOwnFileWrittenThrough) {
 }
 
 TEST(RecordingSink, UnwritablePathFailsAtOnceNamingIt) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     std::ostringstream status;
     std::string path = directory.file("missing/run.rec");
     try {
@@ -93,7 +97,7 @@ TEST(FileInput, MissingFileNamesFileAndReason) {
 }
 
 TEST(FileInput, ReadsARecordingFile) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     writeFile(directory.file("known.rec"), knownStream());
     RecordLog log;
     ConnectionSummary summary = receiveFile(directory.file("known.rec"), log);
@@ -179,7 +183,7 @@ TEST(StreamDecoder, ByteByByteGivesTheSameRecordsAsAllAtOnce) {
 namespace {
 
 TEST(RecvInput, ExitStatusAndWhereTheSummaryGoes) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     const Bytes stream = knownStream();
     writeFile(directory.file("whole.rec"), stream);
     writeFile(directory.file("cut.rec"), Bytes(stream.begin(), stream.begin() + 400));
@@ -214,7 +218,7 @@ TEST(RecvInput, ExitStatusAndWhereTheSummaryGoes) {
 }
 
 TEST(RecvInput, RefusesToRecordOverTheFileItReads) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     writeFile(directory.file("run.rec"), knownStream());
     RecvOptions options;
     options.inputPath = directory.file("run.rec");
