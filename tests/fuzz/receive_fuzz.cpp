@@ -24,6 +24,7 @@
 #include "StreamReading.h"
 #include "net/SimProtocol.h"
 #include "tests/support/RawSocket.h"
+#include "tests/support/platform/BuildTarget.h"
 
 namespace {
 
@@ -34,11 +35,7 @@ const int kWaitMs = 2000;
 // Wine hands a recv that starts after a peer's reset the 0 of an orderly close
 // (real Windows, like Linux, reports the reset), so there a reset at the end
 // may show as a close.
-#if defined(_WIN32)
-const bool kResetMayReadAsClose = true;
-#else
-const bool kResetMayReadAsClose = false;
-#endif
+const bool kResetMayReadAsClose = wenlox::test::kWindowsBuild;
 
 struct Receiver {
     const std::vector<uint8_t>& stream;

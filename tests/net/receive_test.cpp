@@ -1,5 +1,6 @@
 // Cutting the received stream into records.
 #include "LoopbackFixtures.h"
+#include "tests/support/platform/BuildTarget.h"
 
 namespace {
 
@@ -165,14 +166,12 @@ TEST_F(Receiving, ResetByPeerThrowsItsText) {
     } catch (NetworkException* exception) {
         caught = exception;
     }
-#ifdef _WIN32
     // Wine's recv returns 0 for a reset that arrived before the call.
-    if (caught == 0) {
+    if (wenlox::test::kWindowsBuild && caught == 0) {
         EXPECT_EQ(nullptr, record);
         EXPECT_TRUE(server.peerClosed());
         return;
     }
-#endif
     ASSERT_NE(nullptr, caught);
     EXPECT_STREQ("error in receiving data (Connection reset by peer.)\n", caught->getMessage());
     delete caught;

@@ -14,6 +14,7 @@
 #include "tests/fuzz/SeedStreams.h"
 #include "tests/support/RawSocket.h"
 #include "tests/support/WatchedText.h"
+#include "tests/support/platform/BuildTarget.h"
 #include "tools/recv/RecvCommand.h"
 
 namespace {
@@ -115,11 +116,7 @@ struct HostileCase {
     const char* reportUnderWine = nullptr;
 };
 
-#if defined(_WIN32)
-const bool kUnderWine = true;
-#else
-const bool kUnderWine = false;
-#endif
+const bool kUnderWine = wenlox::test::kWindowsBuild;
 
 class RecvHostileStream : public ::testing::TestWithParam<HostileCase> {};
 
