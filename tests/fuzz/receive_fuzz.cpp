@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "ObservedConnection.h"
 #include "ReencodedMessage.h"
 #include "StreamReading.h"
 #include "net/SimProtocol.h"
@@ -37,27 +38,13 @@ const int kWaitMs = 2000;
 // may show as a close.
 const bool kResetMayReadAsClose = wenlox::test::kWindowsBuild;
 
-struct Receiver {
+struct Receiver : ObservedConnection {
     const std::vector<uint8_t>& stream;
     const Reading& reading;
-    SimProtocol protocol;
-    std::vector<uint8_t> rawBytes;
     size_t handedOut = 0;
-    NetworkException* failure = nullptr;
 
     Receiver(const std::vector<uint8_t>& s, const Reading& r, int32_t bufferSize)
-        : stream(s), reading(r), protocol(bufferSize) {
-        protocol.observeRawBytes(&Receiver::recordRaw, this);
-    }
-    ~Receiver() {
-        protocol.closeConnection();
-        delete failure;
-    }
-
-    static void recordRaw(void* context, const unsigned char* bytes, int32_t count) {
-        std::vector<uint8_t>& raw = static_cast<Receiver*>(context)->rawBytes;
-        raw.insert(raw.end(), bytes, bytes + count);
-    }
+        : ObservedConnection(bufferSize), stream(s), reading(r) {}
 
     void checkRecord(SimData* record) {
         FUZZ_CHECK(handedOut < reading.messageOffsets.size(), "more records than the stream holds");
@@ -76,13 +63,8 @@ struct Receiver {
     void drain() {
         for (int calls = 0; failure == nullptr; ++calls) {
             FUZZ_CHECK(calls < 1000000, "receiving does not settle");
-            SimData* record = nullptr;
-            try {
-                record = protocol.receiveData();
-            } catch (NetworkException* error) {
-                failure = error;
-                return;
-            }
+            SimData* record = receiveOnce();
+            if (failure != nullptr) return;
             if (record != nullptr) {
                 checkRecord(record);
                 continue;

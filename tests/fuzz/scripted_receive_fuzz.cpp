@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "ObservedConnection.h"
 #include "ReencodedMessage.h"
 #include "StreamReading.h"
 #include "net/SimProtocol.h"
@@ -74,36 +75,17 @@ Script scriptOf(const uint8_t* codes, size_t codeCount, size_t streamSize, bool 
     return script;
 }
 
-struct Receiver {
-    SimProtocol protocol;
-    std::vector<uint8_t> rawBytes;
+struct Receiver : ObservedConnection {
     std::vector<std::vector<uint8_t>> records;
-    NetworkException* failure = nullptr;
 
-    explicit Receiver(int32_t bufferSize) : protocol(bufferSize) {
-        protocol.observeRawBytes(&Receiver::recordRaw, this);
-    }
-    ~Receiver() {
-        protocol.closeConnection();
-        delete failure;
-    }
-
-    static void recordRaw(void* context, const unsigned char* bytes, int32_t count) {
-        std::vector<uint8_t>& raw = static_cast<Receiver*>(context)->rawBytes;
-        raw.insert(raw.end(), bytes, bytes + count);
-    }
+    explicit Receiver(int32_t bufferSize) : ObservedConnection(bufferSize) {}
 
     // Receives until the connection ends or loses its framing. A record is
     // kept as its bytes at once: the next read may overwrite it.
     void receiveAll(size_t callLimit) {
         for (size_t calls = 0; calls < callLimit; ++calls) {
-            SimData* record = nullptr;
-            try {
-                record = protocol.receiveData();
-            } catch (NetworkException* error) {
-                failure = error;
-                return;
-            }
+            SimData* record = receiveOnce();
+            if (failure != nullptr) return;
             if (record != nullptr) {
                 const uint8_t* bytes = record->serialize();
                 records.emplace_back(bytes, bytes + wire::messageLength(record->getType()));
