@@ -431,7 +431,9 @@ TEST_P(AcceptedConnection, PeerResetFailsReceiveAndSendWith10054) {
     }
     if (wenlox::test::kWindowsBuild) {
         // Wine's recv returns 0 for a reset that arrived before the call.
-        if (caught == 0) EXPECT_TRUE(server.peerClosed());
+        if (caught == 0) {
+            EXPECT_TRUE(server.peerClosed());
+        }
     } else {
         ASSERT_NE(nullptr, caught);
     }
