@@ -104,6 +104,10 @@ std::optional<int> parseConvertCommandLine(int argc, char** argv, ConvertOptions
         ->type_name(formats::zstdAvailable() ? "zstd|none" : "none")
         ->check(CLI::IsMember(formats::zstdAvailable() ? std::vector<std::string>{"zstd", "none"}
                                                        : std::vector<std::string>{"none"}));
+    app.add_option("--chunk-bytes", options.recording.writer.chunkBytes,
+                   "records a chunk of a .mcap file holds before it is written (default 1 MiB)")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

@@ -26,15 +26,16 @@ bool ClientQueue::dropOldest() {
 
 const OutgoingMessage& ClientQueue::startWrite() {
     writing_ = true;
-    return entries_.front();
-}
-
-void ClientQueue::finishWrite() {
+    // Once on its way, a message no longer counts against the bound of those waiting.
     if (entries_.front().droppable) {
         --droppable_;
     } else {
         --kept_;
     }
+    return entries_.front();
+}
+
+void ClientQueue::finishWrite() {
     entries_.pop_front();
     writing_ = false;
 }
