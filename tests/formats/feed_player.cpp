@@ -4,8 +4,9 @@
 //
 // Prints "feed: URL" once it listens, then reads commands from standard input, one a line:
 //   play FILE   plays the .rec as one connection, record by record as they are decoded,
-//               then prints "played N" (N records)
-//   stats       prints "stats clients=C dropped=D1,D2,... records-dropped=R"
+//               then prints "played N" (N records) once the feed has queued them all for
+//               its clients
+//   stats       prints "stats clients=C subscriptions=S dropped=D1,D2,... records-dropped=R"
 // It exits as soon as its standard input closes.
 #include <fstream>
 #include <iostream>
@@ -45,7 +46,8 @@ uint64_t play(FoxgloveFeed& feed, const std::string& path, int connection) {
 std::string statsLine(const FoxgloveFeed& feed) {
     auto stats = feed.stats();
     std::ostringstream line;
-    line << "stats clients=" << stats.clients << " dropped=";
+    line << "stats clients=" << stats.clients << " subscriptions=" << stats.subscriptions
+         << " dropped=";
     for (std::size_t i = 0; i < stats.droppedMessages.size(); ++i)
         line << (i ? "," : "") << stats.droppedMessages[i];
     line << " records-dropped=" << stats.droppedRecords;
@@ -74,7 +76,9 @@ int main(int argc, char** argv) {
     std::string line;
     while (std::getline(std::cin, line)) {
         if (line.rfind("play ", 0) == 0) {
-            std::cout << "played " << play(feed, line.substr(5), ++connection) << std::endl;
+            uint64_t records = play(feed, line.substr(5), ++connection);
+            feed.stats();  // returns once the records are with the clients
+            std::cout << "played " << records << std::endl;
         } else if (line == "stats") {
             std::cout << statsLine(feed) << std::endl;
         } else {

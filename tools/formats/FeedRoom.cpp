@@ -36,6 +36,12 @@ std::vector<FeedRoom::ClientId> FeedRoom::clients() const {
     return ids;
 }
 
+std::size_t FeedRoom::subscriptionCount() const {
+    std::size_t count = 0;
+    for (const auto& entry : clients_) count += entry.second.subscriptions.size();
+    return count;
+}
+
 void FeedRoom::sendText(Client& client, std::string text) {
     OutgoingMessage message;
     message.payload = std::make_shared<const std::string>(std::move(text));

@@ -37,6 +37,7 @@ public:
 
     ClientQueue* queue(ClientId id);
     std::vector<ClientId> clients() const;
+    std::size_t subscriptionCount() const;
 
 private:
     struct Client {

@@ -290,8 +290,11 @@ private:
     }
 
     FeedStats collectStats() {
+        // What was handed in before the question counts, so drain it first.
+        drain();
         FeedStats stats;
         stats.clients = core_.sessions.size();
+        stats.subscriptions = core_.room.subscriptionCount();
         for (FeedRoom::ClientId id : core_.room.clients())
             if (ClientQueue* queue = core_.room.queue(id))
                 stats.droppedMessages.push_back(queue->dropped());

@@ -30,6 +30,7 @@ struct FeedOptions {
 
 struct FeedStats {
     std::size_t clients = 0;
+    std::size_t subscriptions = 0;          // of every client
     std::vector<uint64_t> droppedMessages;  // per connected client
     uint64_t droppedRecords = 0;            // lost before the clients (server thread behind)
 };
@@ -63,7 +64,8 @@ public:
     void record(const SimData& record);
     void connectionEnded();
 
-    // Asks the server thread; waits at most about a second.
+    // Asks the server thread, once it has passed every record handed in so far to the
+    // clients' queues; waits at most about a second.
     FeedStats stats() const;
 
 private:
