@@ -93,12 +93,12 @@ void FeedRoom::subscribe(Client& client, uint32_t subscriptionId, uint32_t chann
         send(client, subscriptionId, message, std::make_shared<const std::string>(message.json));
 }
 
-void FeedRoom::deliver(const TopicMessage& message) {
+void FeedRoom::deliver(TopicMessage& message) {
     SharedText payload;
     for (auto& [id, client] : clients_) {
         for (const auto& [subscriptionId, topic] : client.subscriptions) {
             if (topic != message.topic) continue;
-            if (!payload) payload = std::make_shared<const std::string>(message.json);
+            if (!payload) payload = std::make_shared<const std::string>(std::move(message.json));
             send(client, subscriptionId, message, payload);
         }
     }
@@ -112,7 +112,7 @@ void FeedRoom::runStarted() {
 void FeedRoom::record(const SimData& record) {
     scratch_.clear();
     run_.add(record, scratch_);
-    for (const TopicMessage& message : scratch_) deliver(message);
+    for (TopicMessage& message : scratch_) deliver(message);
 }
 
 }  // namespace wenlox::tools::formats

@@ -47,7 +47,8 @@ private:
     };
 
     void subscribe(Client& client, uint32_t subscriptionId, uint32_t channelId);
-    void deliver(const TopicMessage& message);
+    // Takes the message's text when anyone is subscribed.
+    void deliver(TopicMessage& message);
     static void send(Client& client, uint32_t subscriptionId, const TopicMessage& message,
                      const SharedText& payload);
     static void sendText(Client& client, std::string text);

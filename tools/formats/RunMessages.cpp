@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "JsonText.h"
 #include "tools/recv/NumberText.h"
 #include "tools/recv/TextEscape.h"
 
@@ -44,17 +45,65 @@ std::string dumped(const Json& json) {
     return json.dump(-1, ' ', asciiOnly);
 }
 
-Json transformJson(uint64_t time, const std::string& parent, const std::string& child,
-                   const Json& translation, const Json& rotation) {
-    return Json{{"timestamp", timestampJson(time)},
-                {"parent_frame_id", parent},
-                {"child_frame_id", child},
-                {"translation", translation},
-                {"rotation", rotation}};
+std::string transformText(uint64_t time, const std::string& parentJson,
+                          const std::string& childJson, const float (&translation)[3],
+                          const Quaternion& q) {
+    std::string text = "{\"timestamp\":{\"sec\":";
+    appendInteger(text, static_cast<int64_t>(time / 1000000000u));
+    text += ",\"nsec\":";
+    appendInteger(text, static_cast<int64_t>(time % 1000000000u));
+    text += "},\"parent_frame_id\":";
+    text += parentJson;
+    text += ",\"child_frame_id\":";
+    text += childJson;
+    const char* axes[3] = {"{\"x\":", ",\"y\":", ",\"z\":"};
+    text += ",\"translation\":";
+    for (int i = 0; i < 3; ++i) {
+        text += axes[i];
+        appendNumber(text, translation[i]);
+    }
+    text += "},\"rotation\":";
+    const double parts[3] = {q.x, q.y, q.z};
+    for (int i = 0; i < 3; ++i) {
+        text += axes[i];
+        appendNumber(text, parts[i]);
+    }
+    text += ",\"w\":";
+    appendNumber(text, q.w);
+    text += "}}";
+    return text;
 }
 
-std::string frameTransformsJson(const Json& transforms) {
-    return dumped(Json{{"transforms", transforms}});
+std::string frameTransformsText(const std::string* transforms, std::size_t count) {
+    std::string text = "{\"transforms\":[";
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) text += ',';
+        text += transforms[i];
+    }
+    text += "]}";
+    return text;
+}
+
+// As the receiver's jsonl line of the record.
+std::string coordinatesText(const CoordinateData& record) {
+    std::string text = "{\"type\":";
+    appendInteger(text, record.type);
+    text += ",\"time\":";
+    appendInteger(text, record.time);
+    text += ",\"objectIndex\":";
+    appendInteger(text, record.objectIndex);
+    text += ",\"attributes\":[";
+    for (int i = 0; i < 3; ++i) {
+        if (i) text += ',';
+        appendInteger(text, record.attributes[i]);
+    }
+    text += "],\"values\":[";
+    for (int i = 0; i < 6; ++i) {
+        if (i) text += ',';
+        appendNumber(text, record.values[i]);
+    }
+    text += "]}";
+    return text;
 }
 
 std::string sceneUpdateJson(const Json& deletions, const Json& entities) {
@@ -130,16 +179,17 @@ void RunMessages::addObject(const ObjectInitializationData& record,
     const auto& parent = record.parentIndex == kNoParent || record.parentIndex == record.objectIndex
                              ? std::optional<std::string>()
                              : frames_.frameOf(record.parentIndex);
-    state.parentFrame = parent ? *parent : std::string(kWorldFrame);
+    state.frameJson = quotedJson(state.frame);
+    state.parentJson = quotedJson(parent ? *parent : std::string(kWorldFrame));
     state.entity = entityFor(record, state.frame);
     state.transformTime = time;
-    state.transform = transformJson(time, state.parentFrame, state.frame, vectorJson(0, 0, 0),
-                                    quaternionJson(Quaternion{}));
+    const float origin[3] = {0, 0, 0};
+    state.transform = transformText(time, state.parentJson, state.frameJson, origin, Quaternion{});
 
     out.push_back({Topic::objects, time, state.objectJson});
     out.push_back(
         {Topic::scene, time, sceneUpdateJson(Json::array(), Json::array({state.entity}))});
-    out.push_back({Topic::transforms, time, frameTransformsJson(Json::array({state.transform}))});
+    out.push_back({Topic::transforms, time, frameTransformsText(&state.transform, 1)});
     objects_[record.objectIndex] = std::move(state);
 }
 
@@ -148,23 +198,15 @@ void RunMessages::addCoordinates(const CoordinateData& record, std::vector<Topic
     auto& object = objects_[record.objectIndex];
     if (object) {
         const float* v = record.values;
+        auto finite = [](float value) { return std::isfinite(value) ? value : 0.0f; };
+        const float translation[3] = {finite(v[0]), finite(v[1]), finite(v[2])};
         Quaternion rotation = quaternionFromAngles(v[3], v[4], v[5], options_.rotation);
         object->transform =
-            transformJson(time, object->parentFrame, object->frame,
-                          vectorJson(finiteOr(v[0], 0), finiteOr(v[1], 0), finiteOr(v[2], 0)),
-                          quaternionJson(rotation));
+            transformText(time, object->parentJson, object->frameJson, translation, rotation);
         object->transformTime = time;
-        out.push_back(
-            {Topic::transforms, time, frameTransformsJson(Json::array({object->transform}))});
+        out.push_back({Topic::transforms, time, frameTransformsText(&object->transform, 1)});
     }
-    Json attributes = Json::array();
-    for (uint8_t attribute : record.attributes) attributes.push_back(attribute);
-    TopicMessage coordinates{Topic::coordinates, time,
-                             dumped(Json{{"type", record.type},
-                                         {"time", record.time},
-                                         {"objectIndex", record.objectIndex},
-                                         {"attributes", attributes},
-                                         {"values", floatList(record.values)}})};
+    TopicMessage coordinates{Topic::coordinates, time, coordinatesText(record)};
     if (object) object->lastCoordinates = coordinates;
     out.push_back(std::move(coordinates));
 }
@@ -218,6 +260,7 @@ void RunMessages::currentState(Topic topic, std::vector<TopicMessage>& out) cons
         return;
     }
     Json list = Json::array();
+    std::vector<std::string> transforms;
     uint64_t latest = 0;
     for (const auto& object : objects_) {
         if (!object) continue;
@@ -232,16 +275,17 @@ void RunMessages::currentState(Topic topic, std::vector<TopicMessage>& out) cons
             list.push_back(object->entity);
             break;
         case Topic::transforms:
-            list.push_back(object->transform);
+            transforms.push_back(object->transform);
             latest = std::max(latest, object->transformTime);
             break;
         default:
             break;
         }
     }
-    if (list.empty()) return;
-    if (topic == Topic::scene) out.push_back({topic, 0, sceneUpdateJson(Json::array(), list)});
-    if (topic == Topic::transforms) out.push_back({topic, latest, frameTransformsJson(list)});
+    if (topic == Topic::scene && !list.empty())
+        out.push_back({topic, 0, sceneUpdateJson(Json::array(), list)});
+    if (topic == Topic::transforms && !transforms.empty())
+        out.push_back({topic, latest, frameTransformsText(transforms.data(), transforms.size())});
 }
 
 }  // namespace wenlox::tools::formats
