@@ -6,6 +6,7 @@
 
 namespace wenlox::tools::formats {
 
+#if WENLOX_HAVE_ZSTD
 namespace {
 
 // Level 1: recordings are written as records arrive, and speed matters more than the last
@@ -13,6 +14,7 @@ namespace {
 constexpr int kZstdLevel = 1;
 
 }  // namespace
+#endif
 
 bool zstdAvailable() { return WENLOX_HAVE_ZSTD != 0; }
 

@@ -67,10 +67,10 @@ private:
     struct ObjectState {
         std::string objectJson;
         std::string frame;
-        std::string frameJson;   // the names as JSON strings, quoted once
+        std::string frameJson;  // the names as JSON strings, quoted once
         std::string parentJson;
         nlohmann::ordered_json entity;
-        std::string transform;   // the last one, as JSON text
+        std::string transform;  // the last one, as JSON text
         uint64_t transformTime = 0;
         std::optional<TopicMessage> lastCoordinates;
     };
