@@ -11,6 +11,7 @@
 #include "FormatFixtures.h"
 #include "McapWalk.h"
 #include "tools/formats/McapFormat.h"
+#include "tools/formats/McapInput.h"
 #include "tools/formats/McapRecordingSink.h"
 #include "tools/formats/RawReplay.h"
 #include "tools/recv/FileReceiver.h"
@@ -89,6 +90,72 @@ TEST_F(McapRecordingSinkTest, PausedStreamHasItsChunkWrittenWithinASecond) {
         formats::replayRawMessages(in, "pause.mcap", [&](std::string_view m) { stream += m; });
     EXPECT_TRUE(summary.truncated);
     EXPECT_EQ(stream, message);
+}
+
+// Keeps the messages of the records it is handed, encoded again.
+class CollectingSink : public RecordSink {
+public:
+    void record(const SimData& record) override {
+        switch (record.getType()) {
+        case kSimInitializationType:
+            stream += messageOf(static_cast<const SimInitializationData&>(record));
+            break;
+        case kObjectInitializationType:
+            stream += messageOf(static_cast<const ObjectInitializationData&>(record));
+            break;
+        default:
+            stream += messageOf(static_cast<const CoordinateData&>(record));
+        }
+    }
+    void connectionEnded(const ConnectionSummary&) override { ++ended; }
+    std::string stream;
+    int ended = 0;
+};
+
+TEST_F(McapRecordingSinkTest, RecordingPlaysBackAsTheStreamItRecorded) {
+    const std::string stream = joined(runMessages(3, 30));
+    formats::RecordingOptions options;
+    options.writer.chunkBytes = 1500;
+    {
+        formats::McapRecordingSink sink(path("run.mcap"), options, status);
+        std::istringstream in(stream);
+        receiveStream(in, "run", sink);
+    }
+    CollectingSink all;
+    formats::McapInputSummary played = formats::receiveMcapFile(path("run.mcap"), all);
+    EXPECT_EQ(all.stream, stream);
+    EXPECT_EQ(all.ended, 1);
+    EXPECT_FALSE(played.truncated);
+    EXPECT_EQ(played.summary.coordinateRecords, 90);
+
+    const std::string file = read(path("run.mcap"));
+    std::ofstream(path("cut.mcap"), std::ios::binary) << file.substr(0, file.size() / 2);
+    CollectingSink part;
+    EXPECT_TRUE(formats::receiveMcapFile(path("cut.mcap"), part).truncated);
+    EXPECT_GT(part.stream.size(), 0u);
+    EXPECT_EQ(part.stream, stream.substr(0, part.stream.size()));
+}
+
+TEST_F(McapRecordingSinkTest, DamagedRecordingIsReportedByWhatIsWrong) {
+    formats::RecordingOptions uncompressed;
+    uncompressed.writer.compression = formats::Compression::none;
+    {
+        formats::McapRecordingSink sink(path("run.mcap"), uncompressed, status);
+        std::istringstream in(joined(runMessages(1, 3)));
+        receiveStream(in, "run", sink);
+    }
+    std::string file = read(path("run.mcap"));
+    auto chunk = recordsOf(walk(file), formats::mcap::kChunk).at(0);
+    file[chunk.end() - 1] ^= 0x10;
+    std::ofstream(path("bad.mcap"), std::ios::binary) << file;
+    CollectingSink sink;
+    try {
+        formats::receiveMcapFile(path("bad.mcap"), sink);
+        FAIL() << "a damaged chunk was read";
+    } catch (const ToolError& error) {
+        EXPECT_NE(std::string(error.what()).find(" fails its CRC"), std::string::npos)
+            << error.what();
+    }
 }
 
 }  // namespace
