@@ -21,6 +21,11 @@ public:
     bool connectToServer(int8_t socketType, const char* host, int32_t port);
     // `address` is in network byte order (INADDR_ANY binds every interface).
     bool listenForClient(int8_t socketType, uint32_t address, int32_t port, int32_t backlog);
+    // Takes over a connected socket that a listener of the caller's accepted; from then
+    // on the object is in the state that a successful listenForClient leaves (socket
+    // non-blocking, TCP_NODELAY as set, lastError 0, no further set-up). A connection
+    // it held before is closed.
+    void adoptSocket(SOCKET connected);
     void closeConnection();
     // The message length, or 0 when the message could not be sent.
     int32_t sendData(SimData* record);

@@ -28,6 +28,16 @@ bool SimProtocol::listenForClient(int8_t socketType, uint32_t address, int32_t p
     return true;
 }
 
+void SimProtocol::adoptSocket(SOCKET connected) {
+    // Each connection holds its own start-up, so it may outlive the listener.
+    if (!winsockStarted) startWinsock();
+    firstUse = false;
+    u_long nonBlocking = 1;
+    ioctlsocket(connected, FIONBIO, &nonBlocking);
+    lastError = 0;
+    adoptConnectedSocket(connected);
+}
+
 bool SimProtocol::setUpListening(int8_t socketType, uint32_t address, int32_t port) {
     firstUse = false;
     startWinsock();

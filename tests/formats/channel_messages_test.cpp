@@ -7,11 +7,13 @@
 #include <limits>
 
 #include "FormatFixtures.h"
+#include "tools/common/JsonLinesSink.h"
 #include "tools/formats/Base64.h"
-#include "tools/recv/JsonLinesSink.h"
 
 namespace wenlox::test {
 namespace {
+
+using tools::recordAsJson;
 
 using formats::RunMessages;
 using formats::Topic;

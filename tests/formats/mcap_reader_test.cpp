@@ -8,13 +8,15 @@
 
 #include "FormatFixtures.h"
 #include "McapWalk.h"
+#include "tools/common/ToolError.h"
 #include "tools/formats/McapFormat.h"
 #include "tools/formats/McapReader.h"
 #include "tools/formats/RawReplay.h"
-#include "tools/recv/ToolError.h"
 
 namespace wenlox::test {
 namespace {
+
+using tools::ToolError;
 
 using formats::Compression;
 namespace mcap = formats::mcap;

@@ -5,14 +5,16 @@
 #include <sstream>
 
 #include "McapWalk.h"
+#include "tools/common/ToolError.h"
 #include "tools/formats/McapFormat.h"
 #include "tools/formats/McapWriter.h"
-#include "tools/recv/ToolError.h"
 
 namespace wenlox::test {
 
 namespace formats = wenlox::tools::formats;
 namespace {
+
+using tools::ToolError;
 
 using formats::McapWriter;
 using formats::McapWriterOptions;

@@ -10,15 +10,20 @@
 
 #include "FormatFixtures.h"
 #include "McapWalk.h"
+#include "tools/common/FileReceiver.h"
+#include "tools/common/ToolError.h"
 #include "tools/formats/McapFormat.h"
 #include "tools/formats/McapInput.h"
 #include "tools/formats/McapRecordingSink.h"
 #include "tools/formats/RawReplay.h"
-#include "tools/recv/FileReceiver.h"
-#include "tools/recv/ToolError.h"
 
 namespace wenlox::test {
 namespace {
+
+using tools::ConnectionSummary;
+using tools::receiveStream;
+using tools::RecordSink;
+using tools::ToolError;
 
 namespace fs = std::filesystem;
 

@@ -21,15 +21,17 @@
 #include <vector>
 
 #include "FuzzCheck.h"
-#include "tools/recv/ConnectionSummary.h"
-#include "tools/recv/CsvSink.h"
-#include "tools/recv/JsonLinesSink.h"
-#include "tools/recv/SinkList.h"
-#include "tools/recv/StreamDecoder.h"
-#include "tools/recv/SummaryCounter.h"
-#include "tools/recv/SummaryPrinter.h"
-#include "tools/recv/TextEscape.h"
-#include "tools/recv/TextSink.h"
+#include "tools/common/ConnectionSummary.h"
+#include "tools/common/CsvSink.h"
+#include "tools/common/JsonLinesSink.h"
+#include "tools/common/SinkList.h"
+#include "tools/common/StreamDecoder.h"
+#include "tools/common/SummaryCounter.h"
+#include "tools/common/SummaryPrinter.h"
+#include "tools/common/TextEscape.h"
+#include "tools/common/TextSink.h"
+
+using namespace wenlox::tools;
 
 namespace {
 

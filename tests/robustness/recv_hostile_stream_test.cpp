@@ -16,6 +16,8 @@
 #include "tests/fuzz/SeedStreams.h"
 #include "tools/recv/RecvCommand.h"
 
+using namespace wenlox::tools;
+
 namespace {
 
 using seeds::Bytes;

@@ -9,6 +9,8 @@
 
 #include "records/Records.h"
 
+namespace wenlox::test {
+
 using Bytes = std::vector<unsigned char>;
 
 inline void append(Bytes& stream, SimData& record) {
@@ -69,5 +71,7 @@ inline Bytes knownStream() {
 
 const int kKnownStreamRecords = 7;
 const int kKnownStreamLength = 532;
+
+}  // namespace wenlox::test
 
 #endif

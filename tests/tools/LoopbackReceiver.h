@@ -12,10 +12,15 @@
 #include <sstream>
 #include <thread>
 
+#include "EventCount.h"
 #include "KnownStream.h"
 #include "net/SimProtocol.h"
+#include "tools/common/ToolError.h"
 #include "tools/recv/NetworkReceiver.h"
-#include "tools/recv/ToolError.h"
+
+namespace wenlox::test {
+
+using namespace wenlox::tools;
 
 const auto kPatience = std::chrono::seconds(10);
 
@@ -27,14 +32,14 @@ public:
         settings.port = port;
         settings.once = once;
         settings.waitMs = 20;
-        receiver = std::make_unique<NetworkReceiver>(settings, sinks, status);
-        receiver->stopRequested = [this] { return stop.load(); };
-        receiver->listening = [this](int boundPort) {
-            if (readyCount++ == 0) portPromise.set_value(boundPort);
+        receiver_ = std::make_unique<NetworkReceiver>(settings, sinks, status);
+        receiver_->stopRequested = [this] { return stop_.load(); };
+        receiver_->listening = [this](int boundPort) {
+            if (readyCount_.add() == 0) portPromise_.set_value(boundPort);
         };
-        outcome = std::async(std::launch::async, [this]() -> std::optional<int> {
+        outcome_ = std::async(std::launch::async, [this]() -> std::optional<int> {
             try {
-                return receiver->run();
+                return receiver_->run();
             } catch (const ToolError& error) {
                 errorText = error.what();
                 return std::nullopt;
@@ -42,13 +47,13 @@ public:
         });
     }
     ~LoopbackReceiver() {
-        stop = true;
-        if (outcome.valid()) outcome.wait();
+        stop_ = true;
+        if (outcome_.valid()) outcome_.wait();
     }
 
     // The bound port, or 0 when the receiver did not bind in time.
     int port() {
-        std::future<int> bound = portPromise.get_future();
+        std::future<int> bound = portPromise_.get_future();
         if (bound.wait_for(kPatience) != std::future_status::ready) return 0;
         return bound.get();
     }
@@ -56,57 +61,50 @@ public:
     // run()'s exit status (empty when it threw ToolError); asks it to stop if it has not
     // ended within the patience.
     std::optional<int> finish() {
-        if (outcome.wait_for(kPatience) != std::future_status::ready) {
+        if (outcome_.wait_for(kPatience) != std::future_status::ready) {
             ADD_FAILURE() << "the receiver did not end by itself";
-            stop = true;
+            stop_ = true;
         }
-        return outcome.get();
+        return outcome_.get();
     }
-    void requestStop() { stop = true; }
+    void requestStop() { stop_ = true; }
 
     // Waits until the receiver has been ready for `count` clients in all.
-    bool waitUntilReadyFor(int count) {
-        auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (readyCount < count) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
-    }
+    bool waitUntilReadyFor(int count) { return readyCount_.waitFor(count, kPatience); }
 
     std::ostringstream status;
     std::string errorText;
 
 private:
-    std::atomic<bool> stop{false};
-    std::atomic<int> readyCount{0};
-    std::promise<int> portPromise;
-    std::unique_ptr<NetworkReceiver> receiver;
-    std::future<std::optional<int>> outcome;
+    std::atomic<bool> stop_{false};
+    EventCount readyCount_;
+    std::promise<int> portPromise_;
+    std::unique_ptr<NetworkReceiver> receiver_;
+    std::future<std::optional<int>> outcome_;
 };
 
 // A message of any content: sendData sends as many bytes as the type announces.
 class RawMessage : public SimData {
 public:
     RawMessage(int32_t announcedType, Bytes content)
-        : SimData(announcedType), content(std::move(content)) {
-        this->content.resize(static_cast<std::size_t>(wire::messageLength(announcedType)));
+        : SimData(announcedType), content_(std::move(content)) {
+        content_.resize(static_cast<std::size_t>(wire::messageLength(announcedType)));
     }
-    unsigned char* serialize() override { return content.data(); }
+    unsigned char* serialize() override { return content_.data(); }
 
 private:
-    Bytes content;
+    Bytes content_;
 };
 
-class LoopbackClient {
+class SimulationSender {
 public:
-    explicit LoopbackClient(int port) : protocol(65535) {
-        connected = protocol.connectToServer(SOCK_STREAM, "127.0.0.1", port);
-        EXPECT_TRUE(connected) << "connect to port " << port << ": " << protocol.getLastError();
+    explicit SimulationSender(int port) : protocol_(65535) {
+        connected = protocol_.connectToServer(SOCK_STREAM, "127.0.0.1", port);
+        EXPECT_TRUE(connected) << "connect to port " << port << ": " << protocol_.getLastError();
     }
-    ~LoopbackClient() { protocol.closeConnection(); }
+    ~SimulationSender() { protocol_.closeConnection(); }
 
-    void send(SimData& record) { EXPECT_GT(protocol.sendData(&record), 0); }
+    void send(SimData& record) { EXPECT_GT(protocol_.sendData(&record), 0); }
     // The known stream, record by record as the block sends it.
     void sendKnownStream() {
         SimInitializationData simulation = knownSimulation();
@@ -122,12 +120,14 @@ public:
             }
         }
     }
-    void close() { protocol.closeConnection(); }
+    void close() { protocol_.closeConnection(); }
 
     bool connected = false;
 
 private:
-    SimProtocol protocol;
+    SimProtocol protocol_;
 };
+
+}  // namespace wenlox::test
 
 #endif

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace wenlox::test {
+
 class TempDirectory {
 public:
     TempDirectory() {
@@ -42,5 +44,7 @@ inline void writeFile(const std::string& path, const std::vector<unsigned char>&
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
 }
+
+}  // namespace wenlox::test
 
 #endif

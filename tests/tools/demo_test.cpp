@@ -7,19 +7,16 @@
 #include <sstream>
 
 #include "LoopbackReceiver.h"
-#include "SimCommand.h"
+#include "SummaryKeeper.h"
+#include "tools/sim/SimCommand.h"
 #include "TempDirectory.h"
-#include "tools/recv/SinkList.h"
-#include "tools/recv/SummaryPrinter.h"
+#include "tools/common/SinkList.h"
+#include "tools/common/SummaryPrinter.h"
+
+using namespace wenlox::test;
+using namespace wenlox::tools;
 
 namespace {
-
-class SummaryKeeper : public RecordSink {
-public:
-    void record(const SimData&) override {}
-    void connectionEnded(const ConnectionSummary& summary) override { kept.push_back(summary); }
-    std::vector<ConnectionSummary> kept;
-};
 
 // The model with every block's port replaced by `port`.
 std::string withPort(std::string model, int port) {
@@ -56,12 +53,12 @@ TEST(Demo, ExampleModelArrivesWhole) {
     std::ofstream(model) << withPort(textOf(WENLOX_DEMO_MODEL), port);
     std::vector<const char*> argv{"wenlox-sim", model.c_str(), "--module", WENLOX_MODULE_PATH};
     std::ostringstream out, err;
-    ASSERT_EQ(wenlox::sim::simMain(static_cast<int>(argv.size()), argv.data(), out, err), 0)
+    ASSERT_EQ(wenlox::tools::sim::simMain(static_cast<int>(argv.size()), argv.data(), out, err), 0)
         << err.str();
     EXPECT_EQ(receiver.finish(), 0);
 
-    ASSERT_EQ(summaries->kept.size(), 1u);
-    const ConnectionSummary& summary = summaries->kept[0];
+    ASSERT_EQ(summaries->kept().size(), 1u);
+    const ConnectionSummary& summary = summaries->kept()[0];
     EXPECT_EQ(summary.end, StreamEnd::peerClosed);
     EXPECT_EQ(summary.simulationRecords, 1);
     EXPECT_EQ(summary.objectRecords, 3);

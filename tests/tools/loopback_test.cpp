@@ -5,13 +5,17 @@
 
 #include "KnownStream.h"
 #include "LoopbackReceiver.h"
+#include "SummaryKeeper.h"
 #include "TempDirectory.h"
+#include "tools/common/FileReceiver.h"
+#include "tools/common/RecordingSink.h"
+#include "tools/common/SinkList.h"
+#include "tools/common/SummaryPrinter.h"
+#include "tools/common/TextSink.h"
 #include "tools/play/Player.h"
-#include "tools/recv/FileReceiver.h"
-#include "tools/recv/RecordingSink.h"
-#include "tools/recv/SinkList.h"
-#include "tools/recv/SummaryPrinter.h"
-#include "tools/recv/TextSink.h"
+
+using namespace wenlox::test;
+using namespace wenlox::tools;
 
 namespace {
 
@@ -19,34 +23,17 @@ namespace {
 struct Capture {
     Capture() {
         sinks.add(std::make_unique<TextSink>(text));
-        auto keeper = std::make_unique<SummaryKeeper>(summaries, records);
-        sinks.add(std::move(keeper));
+        auto owned = std::make_unique<SummaryKeeper>();
+        keeper = owned.get();
+        sinks.add(std::move(owned));
     }
 
-    // Keeps the summaries, and counts the records where the test thread may look.
-    class SummaryKeeper : public RecordSink {
-    public:
-        SummaryKeeper(std::vector<ConnectionSummary>& kept, std::atomic<int>& records)
-            : kept(kept), records(records) {}
-        void record(const SimData&) override { ++records; }
-        void connectionEnded(const ConnectionSummary& summary) override { kept.push_back(summary); }
+    bool waitForRecords(int count) { return keeper->records().waitFor(count, kPatience); }
+    const std::vector<ConnectionSummary>& summaries() const { return keeper->kept(); }
 
-    private:
-        std::vector<ConnectionSummary>& kept;
-        std::atomic<int>& records;
-    };
-
-    bool waitForRecords(int count) {
-        for (int i = 0; i < 500 && records < count; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return records >= count;
-    }
-
-    std::atomic<int> records{0};
     std::ostringstream text;
-    std::vector<ConnectionSummary> summaries;
     SinkList sinks;
+    SummaryKeeper* keeper = nullptr;
 };
 
 std::string textOfFile(const Bytes& stream) {
@@ -63,14 +50,14 @@ TEST(Receiver, PrintsAndSummarisesAStreamUntilTheSenderCloses) {
     int port = receiver.port();
     ASSERT_NE(port, 0);
     {
-        LoopbackClient client(port);
+        SimulationSender client(port);
         client.sendKnownStream();
     }
     EXPECT_EQ(receiver.finish(), 0);
     // The live stream reads exactly as the same bytes read from a file.
     EXPECT_EQ(capture.text.str(), textOfFile(knownStream()));
-    ASSERT_EQ(capture.summaries.size(), 1u);
-    const ConnectionSummary& summary = capture.summaries[0];
+    ASSERT_EQ(capture.summaries().size(), 1u);
+    const ConnectionSummary& summary = capture.summaries()[0];
     EXPECT_EQ(summary.end, StreamEnd::peerClosed);
     EXPECT_EQ(summary.simulationRecords, 1);
     EXPECT_EQ(summary.objectRecords, 2);
@@ -109,15 +96,15 @@ TEST_P(BrokenStreams, ReportedWithOffsetAndHeldBytesThenExit2WithOnce) {
     int port = receiver.port();
     ASSERT_NE(port, 0);
     {
-        LoopbackClient client(port);
+        SimulationSender client(port);
         SimInitializationData simulation = knownSimulation();
         client.send(simulation);
         client.send(broken.tail);
         // A desynchronised receiver closes by itself; a truncated stream needs the close.
     }
     EXPECT_EQ(receiver.finish(), 2);
-    ASSERT_EQ(capture.summaries.size(), 1u);
-    const ConnectionSummary& summary = capture.summaries[0];
+    ASSERT_EQ(capture.summaries().size(), 1u);
+    const ConnectionSummary& summary = capture.summaries()[0];
     EXPECT_EQ(summary.end, broken.end);
     EXPECT_EQ(summary.simulationRecords, 1);
     EXPECT_EQ(summary.stopOffset, 60);
@@ -137,23 +124,23 @@ TEST(Receiver, GoesOnToTheNextSimulationAfterAStreamLosesItsFraming) {
     ASSERT_NE(port, 0);
     {
         // The sender keeps its connection open: the receiver must close it itself.
-        LoopbackClient hostile(port);
+        SimulationSender hostile(port);
         RawMessage garbage(3, Bytes{0xee});
         hostile.send(garbage);
         ASSERT_TRUE(receiver.waitUntilReadyFor(2));
     }
     {
-        LoopbackClient client(port);
+        SimulationSender client(port);
         client.sendKnownStream();
     }
     ASSERT_TRUE(receiver.waitUntilReadyFor(3));
     receiver.requestStop();
     EXPECT_EQ(receiver.finish(), 0);
-    ASSERT_EQ(capture.summaries.size(), 2u);
-    EXPECT_EQ(capture.summaries[0].end, StreamEnd::desynchronised);
-    EXPECT_EQ(capture.summaries[1].connectionNumber, 2);
-    EXPECT_EQ(capture.summaries[1].end, StreamEnd::peerClosed);
-    EXPECT_EQ(capture.summaries[1].records(), kKnownStreamRecords);
+    ASSERT_EQ(capture.summaries().size(), 2u);
+    EXPECT_EQ(capture.summaries()[0].end, StreamEnd::desynchronised);
+    EXPECT_EQ(capture.summaries()[1].connectionNumber, 2);
+    EXPECT_EQ(capture.summaries()[1].end, StreamEnd::peerClosed);
+    EXPECT_EQ(capture.summaries()[1].records(), kKnownStreamRecords);
 }
 
 TEST(Receiver, StopDuringAConnectionStillSummarisesIt) {
@@ -161,7 +148,7 @@ TEST(Receiver, StopDuringAConnectionStillSummarisesIt) {
     LoopbackReceiver receiver(capture.sinks, /*once=*/false);
     int port = receiver.port();
     ASSERT_NE(port, 0);
-    LoopbackClient client(port);
+    SimulationSender client(port);
     SimInitializationData simulation = knownSimulation();
     CoordinateData coordinate = knownCoordinate(40, 0, 1.0f);
     client.send(simulation);
@@ -169,9 +156,9 @@ TEST(Receiver, StopDuringAConnectionStillSummarisesIt) {
     ASSERT_TRUE(capture.waitForRecords(2));
     receiver.requestStop();
     EXPECT_EQ(receiver.finish(), 0);
-    ASSERT_EQ(capture.summaries.size(), 1u);
-    EXPECT_EQ(capture.summaries[0].end, StreamEnd::interrupted);
-    EXPECT_EQ(capture.summaries[0].records(), 2);
+    ASSERT_EQ(capture.summaries().size(), 1u);
+    EXPECT_EQ(capture.summaries()[0].end, StreamEnd::interrupted);
+    EXPECT_EQ(capture.summaries()[0].records(), 2);
 }
 
 TEST(Receiver, PortInUseIsAToolErrorNamingTheEndpoint) {
@@ -205,7 +192,7 @@ TEST(RecordAndReplay, ReplayedRecordingRecordsTheSameBytes) {
         RecordingReceiver recorder(original);
         int port = recorder.receiver->port();
         ASSERT_NE(port, 0);
-        LoopbackClient(port).sendKnownStream();
+        SimulationSender(port).sendKnownStream();
         EXPECT_EQ(recorder.receiver->finish(), 0);
     }
     EXPECT_EQ(fileBytes(original), knownStream());
@@ -229,16 +216,15 @@ TEST(RecordAndReplay, SeveralRunsGoToNumberedFiles) {
     RecordingReceiver recorder(directory.file("run.rec"), /*once=*/false);
     int port = recorder.receiver->port();
     ASSERT_NE(port, 0);
-    LoopbackClient(port).sendKnownStream();
+    SimulationSender(port).sendKnownStream();
     ASSERT_TRUE(recorder.receiver->waitUntilReadyFor(2));
     {
-        LoopbackClient client(port);
+        SimulationSender client(port);
         SimInitializationData simulation = knownSimulation();
         client.send(simulation);
     }
-    for (int i = 0; i < 500 && fileBytes(directory.file("run-2.rec")).size() < 60; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // Ready for a third client once the second connection has ended and its file is closed.
+    ASSERT_TRUE(recorder.receiver->waitUntilReadyFor(3));
     recorder.receiver->requestStop();
     recorder.receiver->finish();
     EXPECT_EQ(fileBytes(directory.file("run.rec")), knownStream());
@@ -321,8 +307,8 @@ TEST(Player, RealtimePacingTakesAtLeastTheSimulatedSpanOverTheFactor) {
         double elapsedMs = std::chrono::duration<double, std::milli>(elapsed).count();
         EXPECT_GE(elapsedMs, 300.0 / factor);
         EXPECT_EQ(receiver.finish(), 0);
-        ASSERT_EQ(capture.summaries.size(), 1u);
-        EXPECT_EQ(capture.summaries[0].coordinateRecords, 3);
+        ASSERT_EQ(capture.summaries().size(), 1u);
+        EXPECT_EQ(capture.summaries()[0].coordinateRecords, 3);
     }
 }
 

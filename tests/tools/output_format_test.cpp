@@ -8,13 +8,16 @@
 #include <sstream>
 
 #include "KnownStream.h"
-#include "tools/recv/CsvSink.h"
-#include "tools/recv/FileReceiver.h"
-#include "tools/recv/JsonLinesSink.h"
-#include "tools/recv/NumberText.h"
-#include "tools/recv/SummaryPrinter.h"
-#include "tools/recv/TextEscape.h"
-#include "tools/recv/TextSink.h"
+#include "tools/common/CsvSink.h"
+#include "tools/common/FileReceiver.h"
+#include "tools/common/JsonLinesSink.h"
+#include "tools/common/NumberText.h"
+#include "tools/common/SummaryPrinter.h"
+#include "tools/common/TextEscape.h"
+#include "tools/common/TextSink.h"
+
+using namespace wenlox::test;
+using namespace wenlox::tools;
 
 namespace {
 

@@ -5,12 +5,15 @@
 
 #include "KnownStream.h"
 #include "TempDirectory.h"
-#include "tools/recv/FileReceiver.h"
-#include "tools/recv/RecordingSink.h"
+#include "tools/common/FileReceiver.h"
+#include "tools/common/RecordingSink.h"
+#include "tools/common/StreamDecoder.h"
+#include "tools/common/SummaryPrinter.h"
+#include "tools/common/ToolError.h"
 #include "tools/recv/RecvCommand.h"
-#include "tools/recv/StreamDecoder.h"
-#include "tools/recv/SummaryPrinter.h"
-#include "tools/recv/ToolError.h"
+
+using namespace wenlox::test;
+using namespace wenlox::tools;
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cctype>
 #include <stdexcept>
 
-namespace view_test {
+namespace wenlox::test {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -105,4 +105,4 @@ std::optional<std::string> FeedClient::next(std::chrono::milliseconds timeout) {
     return message;
 }
 
-}  // namespace view_test
+}  // namespace wenlox::test

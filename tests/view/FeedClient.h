@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-namespace view_test {
+namespace wenlox::test {
 
 struct HttpAnswer {
     int status = 0;  // 0: no answer within the timeout
@@ -37,6 +37,6 @@ private:
     std::unique_ptr<State> state_;
 };
 
-}  // namespace view_test
+}  // namespace wenlox::test
 
 #endif

@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "FeedEvents.h"
 #include "records/Records.h"
+#include "tools/view/FeedEvents.h"
 
-namespace view_test {
+namespace wenlox::test {
 
 inline SimInitializationData simulationRecord(const std::string& name, int objects) {
     SimInitializationData record;
@@ -39,12 +39,12 @@ inline CoordinateData coordinateRecord(int32_t time, int index, float x) {
 }
 
 template <class Record>
-view::FeedEvent eventOf(const Record& record) {
-    view::FeedEvent event;
-    view::eventFromRecord(record, &event);
+tools::view::FeedEvent eventOf(const Record& record) {
+    tools::view::FeedEvent event;
+    tools::view::eventFromRecord(record, &event);
     return event;
 }
 
-}  // namespace view_test
+}  // namespace wenlox::test
 
 #endif

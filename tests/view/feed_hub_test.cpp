@@ -4,19 +4,21 @@
 
 #include <nlohmann/json.hpp>
 
-#include "FeedHub.h"
-#include "Mailbox.h"
 #include "RecordBuilders.h"
-#include "RecordInbox.h"
+#include "tools/view/FeedHub.h"
+#include "tools/view/Mailbox.h"
+#include "tools/view/RecordInbox.h"
+
+namespace view = wenlox::tools::view;
 
 namespace {
 
 using nlohmann::json;
 using view::FeedHub;
-using view_test::coordinateRecord;
-using view_test::eventOf;
-using view_test::objectRecord;
-using view_test::simulationRecord;
+using wenlox::test::coordinateRecord;
+using wenlox::test::eventOf;
+using wenlox::test::objectRecord;
+using wenlox::test::simulationRecord;
 
 // Takes every queued message as a browser that reads at once would.
 std::vector<json> drain(FeedHub& hub, FeedHub::ClientId client) {

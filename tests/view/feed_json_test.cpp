@@ -7,13 +7,16 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "FeedJson.h"
 #include "RecordBuilders.h"
+#include "tools/common/Utf8.h"
+#include "tools/view/FeedJson.h"
+
+namespace view = wenlox::tools::view;
 
 namespace {
 
 using nlohmann::json;
-using view::toValidUtf8;
+using wenlox::tools::toValidUtf8;
 
 struct Utf8Case {
     const char* label;
@@ -51,37 +54,37 @@ INSTANTIATE_TEST_SUITE_P(
 
 json initOf(const ObjectInitializationData& object) {
     std::map<int, view::ObjectInfo> objects;
-    objects[object.objectIndex] = std::get<view::ObjectInfo>(view_test::eventOf(object));
+    objects[object.objectIndex] = std::get<view::ObjectInfo>(wenlox::test::eventOf(object));
     return json::parse(view::initMessage(std::nullopt, objects, {}));
 }
 
 json frameOf(const CoordinateData& record) {
-    auto sample = std::get<view::CoordinateSample>(view_test::eventOf(record));
+    auto sample = std::get<view::CoordinateSample>(wenlox::test::eventOf(record));
     return json::parse(view::frameMessage(7, record.time, {sample}));
 }
 
 TEST(FeedNames, TextStopsAtTheFirstZeroByteOrTheFieldEnd) {
-    ObjectInitializationData padded = view_test::objectRecord(0, "ab");
+    ObjectInitializationData padded = wenlox::test::objectRecord(0, "ab");
     std::memcpy(padded.objectName + 3, "junk", 4);  // after the terminator: never shown
     EXPECT_EQ(initOf(padded)["objects"][0]["name"], "ab");
 
-    ObjectInitializationData full = view_test::objectRecord(0, "");
+    ObjectInitializationData full = wenlox::test::objectRecord(0, "");
     std::memset(full.objectName, 'n', sizeof full.objectName);  // no terminator at all
     EXPECT_EQ(initOf(full)["objects"][0]["name"], std::string(20, 'n'));
 }
 
 TEST(FeedNames, QuotesControlsAndInvalidBytesStayOneValidString) {
-    ObjectInitializationData hostile = view_test::objectRecord(0, "");
+    ObjectInitializationData hostile = wenlox::test::objectRecord(0, "");
     const char name[] = "\"<b>\\\n\x01\xFF";
     std::memcpy(hostile.objectName, name, sizeof name);
     std::string text = view::initMessage(
-        std::nullopt, {{0, std::get<view::ObjectInfo>(view_test::eventOf(hostile))}}, {});
+        std::nullopt, {{0, std::get<view::ObjectInfo>(wenlox::test::eventOf(hostile))}}, {});
     EXPECT_NE(text.find("\\u0001"), std::string::npos) << text;
     EXPECT_EQ(json::parse(text)["objects"][0]["name"], "\"<b>\\\n\x01\xC3\xBF");
 }
 
 TEST(FeedNumbers, NonFiniteValuesTravelAsNull) {
-    CoordinateData record = view_test::coordinateRecord(5, 1, std::nanf(""));
+    CoordinateData record = wenlox::test::coordinateRecord(5, 1, std::nanf(""));
     record.values[1] = std::numeric_limits<float>::infinity();
     record.values[2] = -std::numeric_limits<float>::infinity();
     json values = frameOf(record)["objects"][0]["values"];
@@ -93,7 +96,7 @@ TEST(FeedNumbers, NonFiniteValuesTravelAsNull) {
 
 TEST(FeedNumbers, ExtremesAndNegativeZeroReadBackToTheSameFloat) {
     const float cases[] = {-0.0f, FLT_MAX, -FLT_MAX, FLT_MIN, FLT_TRUE_MIN, 0.1f};
-    CoordinateData record = view_test::coordinateRecord(INT32_MIN, 255, 0.0f);
+    CoordinateData record = wenlox::test::coordinateRecord(INT32_MIN, 255, 0.0f);
     std::memcpy(record.values, cases, sizeof cases);
     record.attributes[0] = 255;
     json frame = frameOf(record);
@@ -109,19 +112,21 @@ TEST(FeedNumbers, ExtremesAndNegativeZeroReadBackToTheSameFloat) {
     EXPECT_EQ(frame["objects"][0]["attributes"], json::array({255, 0, 0}));
     // The shortest form, not the widened double.
     EXPECT_NE(
-        view::frameMessage(0, 0, {std::get<view::CoordinateSample>(view_test::eventOf(record))})
+        view::frameMessage(0, 0, {std::get<view::CoordinateSample>(wenlox::test::eventOf(record))})
             .find("0.1]"),
         std::string::npos);
 }
 
 TEST(FeedMessages, InitNamesNoParentAsNullAndCarriesTheMeshUrl) {
-    SimInitializationData sim = view_test::simulationRecord("demo", 2);
+    SimInitializationData sim = wenlox::test::simulationRecord("demo", 2);
     std::map<int, view::ObjectInfo> objects;
-    objects[0] = std::get<view::ObjectInfo>(view_test::eventOf(view_test::objectRecord(0, "base")));
+    objects[0] =
+        std::get<view::ObjectInfo>(wenlox::test::eventOf(wenlox::test::objectRecord(0, "base")));
     objects[1] = std::get<view::ObjectInfo>(
-        view_test::eventOf(view_test::objectRecord(1, "arm", 0, "arm.stl")));
-    json init = json::parse(view::initMessage(
-        std::get<view::SimulationInfo>(view_test::eventOf(sim)), objects, {{1, "/mesh/arm.stl"}}));
+        wenlox::test::eventOf(wenlox::test::objectRecord(1, "arm", 0, "arm.stl")));
+    json init =
+        json::parse(view::initMessage(std::get<view::SimulationInfo>(wenlox::test::eventOf(sim)),
+                                      objects, {{1, "/mesh/arm.stl"}}));
     EXPECT_EQ(init["simulation"]["name"], "demo");
     EXPECT_EQ(init["simulation"]["objectCount"], 2);
     EXPECT_TRUE(init["objects"][0]["parent"].is_null());

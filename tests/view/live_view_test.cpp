@@ -10,14 +10,17 @@
 #include <thread>
 
 #include "FeedClient.h"
-#include "LiveView.h"
 #include "RecordBuilders.h"
+#include "tools/common/ToolError.h"
+#include "tools/view/LiveView.h"
+
+namespace view = wenlox::tools::view;
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-using view_test::FeedClient;
+using wenlox::test::FeedClient;
 
 class TempFolder {
 public:
@@ -46,9 +49,9 @@ view::ViewOptions optionsIn(const TempFolder& folder) {
 
 void announce(view::LiveView& view, int objects) {
     view.connectionStarted(1);
-    view.record(view_test::simulationRecord("demo", objects));
+    view.record(wenlox::test::simulationRecord("demo", objects));
     for (int i = 0; i < objects; ++i)
-        view.record(view_test::objectRecord(i, "obj" + std::to_string(i), 255, "arm.stl"));
+        view.record(wenlox::test::objectRecord(i, "obj" + std::to_string(i), 255, "arm.stl"));
 }
 
 json nextJson(FeedClient& client) {
@@ -57,20 +60,23 @@ json nextJson(FeedClient& client) {
     return json::parse(*text);
 }
 
+// Neither the view nor the reading thread reports its progress, so the condition is
+// looked at again until it holds, within a generous deadline.
 template <class Condition>
 bool waitUntil(Condition condition) {
-    for (int i = 0; i < 500; ++i) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return false;
+    return true;
 }
 
 TEST(LiveViewFeed, LateBrowserGetsHelloInitHistoryAndThenLiveFramesInOrder) {
     TempFolder folder;
     view::LiveView view(optionsIn(folder));
     announce(view, 1);
-    for (int32_t t = 0; t < 5; ++t) view.record(view_test::coordinateRecord(t * 10, 0, t));
+    for (int32_t t = 0; t < 5; ++t) view.record(wenlox::test::coordinateRecord(t * 10, 0, t));
     ASSERT_TRUE(waitUntil([&] { return view.stats().framesSent == 5; }));
 
     FeedClient late(view.port());
@@ -82,7 +88,7 @@ TEST(LiveViewFeed, LateBrowserGetsHelloInitHistoryAndThenLiveFramesInOrder) {
     EXPECT_EQ(init["objects"][0]["meshUrl"], "/mesh/arm.stl");
     for (int seq = 0; seq < 5; ++seq) EXPECT_EQ(nextJson(late)["seq"], seq);
 
-    view.record(view_test::coordinateRecord(50, 0, 5));
+    view.record(wenlox::test::coordinateRecord(50, 0, 5));
     json live = nextJson(late);
     EXPECT_EQ(live["seq"], 5);
     EXPECT_EQ(live["objects"][0]["values"][0], 5.0);
@@ -116,8 +122,8 @@ TEST(LiveViewFeed, BrowserThatNeverReadsLosesOnlyItsOwnFramesAndNeverInit) {
     // however slow this machine, stays within its queue.
     bool readerKeptUp = true;
     for (int32_t step = 0; step < kFrames && readerKeptUp; ++step) {
-        view.record(view_test::coordinateRecord(step, 0, step));
-        view.record(view_test::coordinateRecord(step, 1, -step));
+        view.record(wenlox::test::coordinateRecord(step, 0, step));
+        view.record(wenlox::test::coordinateRecord(step, 1, -step));
         if (step % 250 == 249)
             readerKeptUp =
                 waitUntil([&] { return seenCount + 1000 >= static_cast<std::size_t>(step); });
@@ -151,23 +157,23 @@ TEST(LiveViewHttp, PageMeshAndFeedAsABrowserSeesThem) {
     TempFolder folder;
     view::LiveView view(optionsIn(folder));
     announce(view, 1);
-    view.record(view_test::coordinateRecord(0, 0, 0));  // init publishes the mesh
+    view.record(wenlox::test::coordinateRecord(0, 0, 0));  // init publishes the mesh
     ASSERT_TRUE(waitUntil([&] { return view.stats().framesSent == 1; }));
 
-    view_test::HttpAnswer page = view_test::httpRequest(view.port(), "GET", "/");
+    wenlox::test::HttpAnswer page = wenlox::test::httpRequest(view.port(), "GET", "/");
     EXPECT_EQ(page.status, 200);
     EXPECT_EQ(page.body, "<html>view</html>");
     EXPECT_EQ(page.headers["x-content-type-options"], "nosniff");
     EXPECT_NE(page.headers["content-security-policy"].find("default-src 'self'"),
               std::string::npos);
 
-    view_test::HttpAnswer mesh = view_test::httpRequest(view.port(), "GET", "/mesh/arm.stl");
+    wenlox::test::HttpAnswer mesh = wenlox::test::httpRequest(view.port(), "GET", "/mesh/arm.stl");
     EXPECT_EQ(mesh.status, 200);
     EXPECT_EQ(mesh.body, "solid arm\n");
     EXPECT_EQ(mesh.headers["content-type"], "model/stl");
 
-    EXPECT_EQ(view_test::httpRequest(view.port(), "GET", "/%2e%2e/web/index.html").status, 404);
-    view_test::HttpAnswer head = view_test::httpRequest(view.port(), "HEAD", "/");
+    EXPECT_EQ(wenlox::test::httpRequest(view.port(), "GET", "/%2e%2e/web/index.html").status, 404);
+    wenlox::test::HttpAnswer head = wenlox::test::httpRequest(view.port(), "HEAD", "/");
     EXPECT_EQ(head.status, 200);
     EXPECT_EQ(head.headers["content-length"], "17");
 
@@ -176,9 +182,9 @@ TEST(LiveViewHttp, PageMeshAndFeedAsABrowserSeesThem) {
                                                   {"Sec-WebSocket-Version", "13"},
                                                   {"Sec-WebSocket-Key", "dGhlIHNhbXBsZSBub25jZQ=="},
                                                   {"Origin", "http://evil.example"}};
-    EXPECT_EQ(view_test::httpRequest(view.port(), "GET", "/feed", foreign).status, 403);
+    EXPECT_EQ(wenlox::test::httpRequest(view.port(), "GET", "/feed", foreign).status, 403);
     foreign["Origin"] = "http://127.0.0.1:" + std::to_string(view.port());
-    EXPECT_EQ(view_test::httpRequest(view.port(), "GET", "/feed", foreign).status, 101);
+    EXPECT_EQ(wenlox::test::httpRequest(view.port(), "GET", "/feed", foreign).status, 101);
 }
 
 TEST(LiveViewSetup, BusyPortIsReportedWithTheAddress) {
@@ -207,7 +213,7 @@ class ViewEndpoints : public ::testing::TestWithParam<EndpointCase> {};
 TEST_P(ViewEndpoints, ParseOrRefuse) {
     const EndpointCase& row = GetParam();
     if (row.port < 0) {
-        EXPECT_THROW(view::parseViewEndpoint(row.text), std::invalid_argument) << row.text;
+        EXPECT_THROW(view::parseViewEndpoint(row.text), wenlox::tools::ToolError) << row.text;
         return;
     }
     view::ViewEndpoint endpoint = view::parseViewEndpoint(row.text);

@@ -8,6 +8,8 @@
 
 #include "tools/view/ViewCommand.h"
 
+namespace view = wenlox::tools::view;
+
 namespace {
 
 struct ViewArguments {

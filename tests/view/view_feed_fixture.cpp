@@ -6,18 +6,20 @@
 //
 // Prints "view: URL" once it listens, streams for S seconds, ends the run and
 // keeps serving; it exits as soon as its standard input closes.
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <iostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
-#include "LiveView.h"
 #include "RecordBuilders.h"
+#include "tools/view/LiveView.h"
+
+namespace view = wenlox::tools::view;
 
 namespace {
 
@@ -47,22 +49,22 @@ Arguments parse(int argc, char** argv) {
 
 void announce(view::LiveView& view) {
     view.connectionStarted(1);
-    view.record(view_test::simulationRecord("browser demo", 3));
-    view.record(view_test::objectRecord(0, "base"));
-    view.record(view_test::objectRecord(1, "arm", 0, "wedge.stl"));
-    view.record(view_test::objectRecord(2, "<b>\"&'</b>\xFF"));
+    view.record(wenlox::test::simulationRecord("browser demo", 3));
+    view.record(wenlox::test::objectRecord(0, "base"));
+    view.record(wenlox::test::objectRecord(1, "arm", 0, "wedge.stl"));
+    view.record(wenlox::test::objectRecord(2, "<b>\"&'</b>\xFF"));
 }
 
 void step(view::LiveView& view, int32_t timeMs) {
     const float t = timeMs / 1000.0f;
-    CoordinateData base = view_test::coordinateRecord(timeMs, 0, t);
+    CoordinateData base = wenlox::test::coordinateRecord(timeMs, 0, t);
     view.record(base);
-    CoordinateData arm = view_test::coordinateRecord(timeMs, 1, 1.0f);
+    CoordinateData arm = wenlox::test::coordinateRecord(timeMs, 1, 1.0f);
     arm.values[2] = 0.5f;
     arm.values[5] = t;  // turns about its own Z
     arm.attributes[0] = 7;
     view.record(arm);
-    CoordinateData other = view_test::coordinateRecord(timeMs, 2, -2.0f);
+    CoordinateData other = wenlox::test::coordinateRecord(timeMs, 2, -2.0f);
     other.values[1] = 2.0f * std::sin(t);
     view.record(other);
 }
@@ -77,21 +79,23 @@ int main(int argc, char** argv) {
         announce(view);
         // Reading stdin on its own thread: the parent closing it ends the
         // program wherever it is, also under Wine where signals do not reach.
-        std::atomic<bool> inputClosed{false};
-        std::thread watcher([&inputClosed] {
+        std::promise<void> closing;
+        std::future<void> inputClosed = closing.get_future();
+        std::thread watcher([&closing] {
             std::string line;
             while (std::getline(std::cin, line)) {
             }
-            inputClosed = true;
+            closing.set_value();
         });
         watcher.detach();
         const auto start = std::chrono::steady_clock::now();
-        for (int32_t timeMs = 0; timeMs <= arguments.seconds * 1000 && !inputClosed; timeMs += 20) {
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(timeMs));
+        for (int32_t timeMs = 0; timeMs <= arguments.seconds * 1000; timeMs += 20) {
+            const auto due = start + std::chrono::milliseconds(timeMs);
+            if (inputClosed.wait_until(due) == std::future_status::ready) break;
             step(view, timeMs);
         }
         view.connectionEnded();
-        while (!inputClosed) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        inputClosed.wait();
         std::_Exit(0);  // the watcher thread may still block on stdin
     } catch (const std::exception& error) {
         std::cerr << "view_feed_fixture: " << error.what() << "\n";

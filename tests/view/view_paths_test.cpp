@@ -6,9 +6,11 @@
 #include <fstream>
 #include <random>
 
-#include "MeshCatalog.h"
-#include "RequestPath.h"
-#include "ViewRouter.h"
+#include "tools/view/MeshCatalog.h"
+#include "tools/view/RequestPath.h"
+#include "tools/view/ViewRouter.h"
+
+namespace view = wenlox::tools::view;
 
 namespace {
 

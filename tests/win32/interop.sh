@@ -44,6 +44,9 @@ fail() {
 start_receiver() {
     local name="$1"
     shift
+    # The background receiver opens its log in its own time: the file exists before
+    # the first look at it.
+    : >"$name.recv.err"
     "$@" --port 0 --once --format none --record "$name.rec" >"$name.recv.out" 2>"$name.recv.err" &
     receiver_pid=$!
     receiver_port=""

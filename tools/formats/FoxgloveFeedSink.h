@@ -3,7 +3,7 @@
 #define WENLOX_TOOLS_FORMATS_FOXGLOVEFEEDSINK_H
 
 #include "FoxgloveFeed.h"
-#include "tools/recv/RecordSink.h"
+#include "tools/common/RecordSink.h"
 
 namespace wenlox::tools::formats {
 

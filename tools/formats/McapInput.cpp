@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "Channels.h"
-#include "tools/recv/ToolError.h"
+#include "tools/common/ToolError.h"
 
 namespace wenlox::tools::formats {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "McapReader.h"
-#include "tools/recv/FileReceiver.h"
+#include "tools/common/FileReceiver.h"
 
 namespace wenlox::tools::formats {
 

@@ -8,7 +8,7 @@
 
 #include "Compression.h"
 #include "McapFormat.h"
-#include "tools/recv/ToolError.h"
+#include "tools/common/ToolError.h"
 
 namespace wenlox::tools::formats {
 

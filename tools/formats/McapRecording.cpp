@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "records/Records.h"
-#include "tools/recv/ToolError.h"
+#include "tools/common/ToolError.h"
 
 namespace wenlox::tools::formats {
 

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "tools/recv/RecordingSink.h"
-#include "tools/recv/ToolError.h"
+#include "tools/common/RecordingSink.h"
+#include "tools/common/ToolError.h"
 
 namespace wenlox::tools::formats {
 

@@ -16,7 +16,7 @@
 
 #include "McapRecording.h"
 #include "MessageFramer.h"
-#include "tools/recv/RecordSink.h"
+#include "tools/common/RecordSink.h"
 
 namespace wenlox::tools::formats {
 

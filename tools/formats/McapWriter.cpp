@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "McapFormat.h"
-#include "tools/recv/ToolError.h"
+#include "tools/common/ToolError.h"
 
 namespace wenlox::tools::formats {
 

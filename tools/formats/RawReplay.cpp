@@ -7,7 +7,7 @@
 #include "Channels.h"
 #include "McapFormat.h"
 #include "McapReader.h"
-#include "tools/recv/ToolError.h"
+#include "tools/common/ToolError.h"
 
 namespace wenlox::tools::formats {
 

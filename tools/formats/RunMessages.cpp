@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "JsonText.h"
-#include "tools/recv/NumberText.h"
-#include "tools/recv/TextEscape.h"
+#include "tools/common/NumberText.h"
+#include "tools/common/TextEscape.h"
 
 namespace wenlox::tools::formats {
 

@@ -3,84 +3,56 @@
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
-#include <charconv>
-#include <chrono>
-#include <cmath>
 #include <fstream>
-#include <thread>
 
 #include "net/SimProtocol.h"
-#include "tools/recv/FileReceiver.h"
-#include "tools/recv/RecordSink.h"
-#include "tools/recv/SummaryPrinter.h"
-#include "tools/recv/ToolError.h"
+#include "tools/common/CommandLine.h"
+#include "tools/common/FileReceiver.h"
+#include "tools/common/Pacer.h"
+#include "tools/common/RealtimeFactor.h"
+#include "tools/common/RecordSink.h"
+#include "tools/common/SocketErrorText.h"
+#include "tools/common/SummaryPrinter.h"
+#include "tools/common/ToolError.h"
+
+namespace wenlox::tools {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 const int32_t kBufferSize = 65535;
-// Longest sleep between two looks at the stop request while pacing.
-const auto kLongestSleep = std::chrono::milliseconds(200);
 
 struct PlaybackStopped {};
-
-std::optional<double> parseFactor(const std::string& text) {
-    double factor = 0.0;
-    std::from_chars_result result = std::from_chars(text.data(), text.data() + text.size(), factor);
-    if (result.ec != std::errc() || result.ptr != text.data() + text.size()) return std::nullopt;
-    if (!std::isfinite(factor) || factor <= 0.0) return std::nullopt;
-    return factor;
-}
 
 // Sends every record it is given through the connection, at once or paced by time stamps.
 class SendingSink : public RecordSink {
 public:
     SendingSink(SimProtocol& protocol, std::string endpoint, std::optional<double> factor,
                 std::function<bool()> stopRequested)
-        : protocol(protocol),
-          endpoint(std::move(endpoint)),
-          factor(factor),
-          stopRequested(std::move(stopRequested)) {}
+        : protocol_(protocol), endpoint_(std::move(endpoint)), stopRequested_(stopRequested) {
+        if (factor) pacer_.emplace(*factor, std::move(stopRequested));
+    }
 
     void record(const SimData& record) override {
-        if (factor) waitUntilDue(record.time);
-        if (stopRequested()) throw PlaybackStopped();
+        if (pacer_ && !pacer_->waitUntilDue(record.time / 1000.0)) throw PlaybackStopped();
+        if (stopRequested_()) throw PlaybackStopped();
         // sendData only encodes the record; the record sits in the decoder's storage, which
         // is not const.
-        if (protocol.sendData(const_cast<SimData*>(&record)) == 0) {
+        if (protocol_.sendData(const_cast<SimData*>(&record)) == 0) {
             throw ToolError(
-                "send to", endpoint,
-                "the connection broke after " + std::to_string(recordsSent) + " records");
+                "send to", endpoint_,
+                "the connection broke after " + std::to_string(recordsSent_) + " records");
         }
-        ++recordsSent;
+        ++recordsSent_;
     }
 
-    long long sent() const { return recordsSent; }
+    long long sent() const { return recordsSent_; }
 
 private:
-    // The first record sets the origin; a record stamped earlier than one before it is
-    // sent at once rather than holding the stream back.
-    void waitUntilDue(int32_t timeMs) {
-        if (!origin) origin = std::make_pair(Clock::now(), timeMs);
-        double offsetMs = (static_cast<double>(timeMs) - origin->second) / *factor;
-        if (offsetMs <= 0.0) return;
-        Clock::time_point due =
-            origin->first + std::chrono::duration_cast<Clock::duration>(
-                                std::chrono::duration<double, std::milli>(offsetMs));
-        while (Clock::now() < due) {
-            if (stopRequested()) throw PlaybackStopped();
-            std::this_thread::sleep_for(
-                std::min<Clock::duration>(due - Clock::now(), kLongestSleep));
-        }
-    }
-
-    SimProtocol& protocol;
-    std::string endpoint;
-    std::optional<double> factor;
-    std::function<bool()> stopRequested;
-    std::optional<std::pair<Clock::time_point, int32_t>> origin;
-    long long recordsSent = 0;
+    SimProtocol& protocol_;
+    std::string endpoint_;
+    std::function<bool()> stopRequested_;
+    std::optional<Pacer> pacer_;
+    long long recordsSent_ = 0;
 };
 
 }  // namespace
@@ -108,18 +80,12 @@ std::optional<int> parsePlayCommandLine(int argc, char** argv, PlayOptions& opti
                      "1); without it everything is sent at once");
 #ifdef WENLOX_WITH_VIEW
     view::addViewOptions(app, options.view);
-    app.footer(view::kViewHelp);
 #endif
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        int status = app.exit(error, out, err);
-        return status == 0 ? 0 : 1;
-    }
+    if (std::optional<int> status = parseCommandLine(app, argc, argv, out, err)) return status;
     if (realtime->count() > 0) {
-        options.realtimeFactor = parseFactor(factorText);
+        options.realtimeFactor = parseRealtimeFactor(factorText);
         if (!options.realtimeFactor) {
-            err << "wenlox-play: --realtime: " << factorText << " is no factor above 0\n";
+            err << "wenlox-play: " << realtimeFactorProblem(factorText) << '\n';
             return 1;
         }
     }
@@ -143,10 +109,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
 
         SimProtocol protocol(kBufferSize);
         if (!protocol.connectToServer(SOCK_STREAM, options.host.c_str(), options.port)) {
-            int32_t code = protocol.getLastError();
-            throw ToolError(
-                "connect to", endpoint,
-                std::string(SimProtocol::errorText(code)) + " (" + std::to_string(code) + ")");
+            throw ToolError("connect to", endpoint, socketErrorText(protocol.getLastError()));
         }
         SendingSink sender(protocol, endpoint, options.realtimeFactor, stopRequested);
         ConnectionSummary summary;
@@ -173,3 +136,5 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
         return 1;
     }
 }
+
+}  // namespace wenlox::tools

@@ -11,6 +11,8 @@
 #include "tools/view/ViewCommand.h"
 #endif
 
+namespace wenlox::tools {
+
 struct PlayOptions {
     std::string path;
     std::string host = "127.0.0.1";
@@ -34,5 +36,7 @@ std::optional<int> parsePlayCommandLine(int argc, char** argv, PlayOptions& opti
 // 0; 1 when the file or the connection cannot be used; 2 when the file is damaged.
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
             std::function<bool()> stopRequested);
+
+}  // namespace wenlox::tools
 
 #endif

@@ -3,9 +3,12 @@
 #include <chrono>
 #include <thread>
 
-#include "SummaryCounter.h"
-#include "ToolError.h"
 #include "net/SimProtocol.h"
+#include "tools/common/SocketErrorText.h"
+#include "tools/common/SummaryCounter.h"
+#include "tools/common/ToolError.h"
+
+namespace wenlox::tools {
 
 namespace {
 
@@ -22,10 +25,6 @@ void forwardRawBytes(void* context, const unsigned char* bytes, int32_t count) {
     static_cast<RecordSink*>(context)->bytesReceived(bytes, count);
 }
 
-std::string socketErrorText(int32_t code) {
-    return std::string(SimProtocol::errorText(code)) + " (" + std::to_string(code) + ")";
-}
-
 }  // namespace
 
 void NetworkReceiver::CloseAndDelete::operator()(SimProtocol* protocol) const {
@@ -34,10 +33,10 @@ void NetworkReceiver::CloseAndDelete::operator()(SimProtocol* protocol) const {
 }
 
 NetworkReceiver::NetworkReceiver(ListenSettings settings, RecordSink& sinks, std::ostream& status)
-    : settings(std::move(settings)), sinks(sinks), status(status) {}
+    : settings_(std::move(settings)), sinks_(sinks), status_(status) {}
 
 std::string NetworkReceiver::endpointText() const {
-    return settings.addressText + ":" + std::to_string(settings.port);
+    return settings_.addressText + ":" + std::to_string(settings_.port);
 }
 
 int NetworkReceiver::run() {
@@ -46,14 +45,14 @@ int NetworkReceiver::run() {
         if (!protocol) return 0;
         ConnectionSummary summary = serve(*protocol, connectionNumber);
         if (summary.end == StreamEnd::interrupted) return 0;
-        if (settings.once) return summary.damaged() ? 2 : 0;
+        if (settings_.once) return summary.damaged() ? 2 : 0;
     }
 }
 
 bool NetworkReceiver::pauseUnlessStopped(int milliseconds) {
-    for (int waited = 0; waited < milliseconds; waited += settings.waitMs) {
+    for (int waited = 0; waited < milliseconds; waited += settings_.waitMs) {
         if (stopRequested()) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(settings.waitMs));
+        std::this_thread::sleep_for(std::chrono::milliseconds(settings_.waitMs));
     }
     return !stopRequested();
 }
@@ -62,36 +61,36 @@ bool NetworkReceiver::pauseUnlessStopped(int milliseconds) {
 NetworkReceiver::Connection NetworkReceiver::acceptClient(int connectionNumber) {
     for (;;) {
         Connection protocol(new SimProtocol(kBufferSize));
-        protocol->observeRawBytes(forwardRawBytes, &sinks);
+        protocol->observeRawBytes(forwardRawBytes, &sinks_);
         bool accepted =
-            protocol->listenForClient(SOCK_STREAM, settings.address, settings.port, kBacklog);
+            protocol->listenForClient(SOCK_STREAM, settings_.address, settings_.port, kBacklog);
         int32_t error = protocol->getLastError();
         if (!accepted && error != WSAEWOULDBLOCK) {
-            if (!bound) throw ToolError("listen on", endpointText(), socketErrorText(error));
+            if (!bound_) throw ToolError("listen on", endpointText(), socketErrorText(error));
             if (!pauseUnlessStopped(kRebindPauseMs)) return nullptr;
             continue;
         }
-        if (!bound) {
-            settings.port = protocol->localPort();
-            bound = true;
+        if (!bound_) {
+            settings_.port = protocol->localPort();
+            bound_ = true;
         }
-        listening(settings.port);
+        listening(settings_.port);
         if (announce) {
-            status << (connectionNumber == 1 ? "listening on "
-                                             : "waiting for the next simulation on ")
-                   << endpointText() << '\n'
-                   << std::flush;
+            status_ << (connectionNumber == 1 ? "listening on "
+                                              : "waiting for the next simulation on ")
+                    << endpointText() << '\n'
+                    << std::flush;
         }
         // A poll accepts only when a client waits: each poll prints the transport's lines,
         // so the receiver polls once per arriving client, not once per wait.
         while (!accepted) {
             beforeWait();
             if (stopRequested()) return nullptr;
-            if (!protocol->waitForData(settings.waitMs)) continue;
+            if (!protocol->waitForData(settings_.waitMs)) continue;
             accepted =
-                protocol->listenForClient(SOCK_STREAM, settings.address, settings.port, kBacklog);
+                protocol->listenForClient(SOCK_STREAM, settings_.address, settings_.port, kBacklog);
         }
-        if (announce) status << "connection " << connectionNumber << " accepted\n" << std::flush;
+        if (announce) status_ << "connection " << connectionNumber << " accepted\n" << std::flush;
         return protocol;
     }
 }
@@ -100,7 +99,7 @@ ConnectionSummary NetworkReceiver::serve(SimProtocol& protocol, int connectionNu
     const auto started = std::chrono::steady_clock::now();
     SummaryCounter counter(connectionNumber);
     ConnectionSummary& summary = counter.current();
-    sinks.connectionStarted(connectionNumber);
+    sinks_.connectionStarted(connectionNumber);
     int recordsSinceStopCheck = 0;
     for (;;) {
         SimData* record = nullptr;
@@ -114,7 +113,7 @@ ConnectionSummary NetworkReceiver::serve(SimProtocol& protocol, int connectionNu
         }
         if (record) {
             counter.count(*record);
-            sinks.record(*record);
+            sinks_.record(*record);
             if (++recordsSinceStopCheck < kRecordsBetweenStopChecks) continue;
             recordsSinceStopCheck = 0;
             if (stopRequested()) {
@@ -133,7 +132,7 @@ ConnectionSummary NetworkReceiver::serve(SimProtocol& protocol, int connectionNu
             break;
         }
         beforeWait();
-        protocol.waitForData(settings.waitMs);
+        protocol.waitForData(settings_.waitMs);
         if (stopRequested()) {
             summary.end = StreamEnd::interrupted;
             break;
@@ -146,6 +145,8 @@ ConnectionSummary NetworkReceiver::serve(SimProtocol& protocol, int connectionNu
     summary.firstHeldByte = protocol.nextHeldByte();
     summary.wallSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    sinks.connectionEnded(summary);
+    sinks_.connectionEnded(summary);
     return summary;
 }
+
+}  // namespace wenlox::tools

@@ -13,10 +13,12 @@
 #include <ostream>
 #include <string>
 
-#include "ConnectionSummary.h"
-#include "RecordSink.h"
+#include "tools/common/ConnectionSummary.h"
+#include "tools/common/RecordSink.h"
 
 class SimProtocol;
+
+namespace wenlox::tools {
 
 struct ListenSettings {
     uint32_t address = 0;  // network byte order
@@ -57,10 +59,12 @@ private:
     bool pauseUnlessStopped(int milliseconds);
     std::string endpointText() const;
 
-    ListenSettings settings;
-    RecordSink& sinks;
-    std::ostream& status;
-    bool bound = false;
+    ListenSettings settings_;
+    RecordSink& sinks_;
+    std::ostream& status_;
+    bool bound_ = false;
 };
+
+}  // namespace wenlox::tools
 
 #endif

@@ -7,15 +7,18 @@
 #include <map>
 #include <memory>
 
-#include "CsvSink.h"
-#include "FileReceiver.h"
-#include "JsonLinesSink.h"
 #include "NetworkReceiver.h"
-#include "RecordingSink.h"
-#include "SinkList.h"
-#include "SummaryPrinter.h"
-#include "TextSink.h"
-#include "ToolError.h"
+#include "tools/common/CommandLine.h"
+#include "tools/common/CsvSink.h"
+#include "tools/common/FileReceiver.h"
+#include "tools/common/JsonLinesSink.h"
+#include "tools/common/RecordingSink.h"
+#include "tools/common/SinkList.h"
+#include "tools/common/SummaryPrinter.h"
+#include "tools/common/TextSink.h"
+#include "tools/common/ToolError.h"
+
+namespace wenlox::tools {
 
 namespace {
 
@@ -110,14 +113,8 @@ std::optional<int> parseRecvCommandLine(int argc, char** argv, RecvOptions& opti
     input->excludes(bind)->excludes(port)->excludes(once);
 #ifdef WENLOX_WITH_VIEW
     view::addViewOptions(app, options.view);
-    app.footer(view::kViewHelp);
 #endif
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        int status = app.exit(error, out, err);
-        return status == 0 ? 0 : 1;
-    }
+    if (std::optional<int> status = parseCommandLine(app, argc, argv, out, err)) return status;
     const std::map<std::string, OutputFormat> formats{{"text", OutputFormat::text},
                                                       {"jsonl", OutputFormat::jsonl},
                                                       {"csv", OutputFormat::csv},
@@ -191,3 +188,5 @@ int runRecv(const RecvOptions& options, std::ostream& out, std::ostream& status,
         return 1;
     }
 }
+
+}  // namespace wenlox::tools

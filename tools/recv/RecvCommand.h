@@ -12,6 +12,8 @@
 #include "tools/view/ViewCommand.h"
 #endif
 
+namespace wenlox::tools {
+
 // The port the example models send to.
 const int kDefaultPort = 5050;
 
@@ -44,5 +46,7 @@ std::optional<uint32_t> parseIPv4Address(const std::string& text);
 // --once or --input). Tool errors are printed to `status`.
 int runRecv(const RecvOptions& options, std::ostream& out, std::ostream& status,
             std::function<bool()> stopRequested, std::function<void(int port)> listening = {});
+
+}  // namespace wenlox::tools
 
 #endif

@@ -4,7 +4,7 @@
 
 #include "records/Records.h"
 
-namespace view {
+namespace wenlox::tools::view {
 
 namespace {
 
@@ -63,4 +63,4 @@ bool eventFromRecord(const SimData& record, FeedEvent* event) {
     }
 }
 
-}  // namespace view
+}  // namespace wenlox::tools::view

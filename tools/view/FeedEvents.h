@@ -10,7 +10,7 @@
 class SimData;
 class CoordinateData;
 
-namespace view {
+namespace wenlox::tools::view {
 
 struct RunStarted {
     int connection = 0;
@@ -51,6 +51,6 @@ bool eventFromRecord(const SimData& record, FeedEvent* event);
 // through a general event.
 CoordinateSample sampleFromRecord(const CoordinateData& record);
 
-}  // namespace view
+}  // namespace wenlox::tools::view
 
 #endif

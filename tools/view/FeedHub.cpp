@@ -4,11 +4,13 @@
 
 #include "MeshCatalog.h"
 
-namespace view {
+namespace wenlox::tools::view {
 
 namespace {
 
-SharedText share(std::string text) { return std::make_shared<const std::string>(std::move(text)); }
+SharedMessage share(std::string text) {
+    return std::make_shared<const std::string>(std::move(text));
+}
 
 std::string randomInstance() {
     std::random_device source;
@@ -26,7 +28,7 @@ FeedHub::ClientId FeedHub::join() {
     auto box = std::make_unique<Mailbox>(limits_.clientFrames);
     box->pushKept(hello_);
     if (init_) box->pushKept(init_);
-    for (const SharedText& frame : history_) box->pushKept(frame);
+    for (const SharedMessage& frame : history_) box->pushKept(frame);
     if (end_) box->pushKept(end_);
     mailboxes_[id] = std::move(box);
     return id;
@@ -134,13 +136,13 @@ void FeedHub::sendInit() {
 
 void FeedHub::flushFrame() {
     if (frame_.empty()) return;
-    SharedText frame = share(frameMessage(nextSequence_++, frame_.front().time, frame_));
+    SharedMessage frame = share(frameMessage(nextSequence_++, frame_.front().time, frame_));
     frame_.clear();
     remember(frame);
     for (auto& entry : mailboxes_) entry.second->pushFrame(frame);
 }
 
-void FeedHub::remember(const SharedText& frame) {
+void FeedHub::remember(const SharedMessage& frame) {
     history_.push_back(frame);
     historyBytes_ += frame->size();
     while (!history_.empty() &&
@@ -150,8 +152,8 @@ void FeedHub::remember(const SharedText& frame) {
     }
 }
 
-void FeedHub::broadcastKept(const SharedText& text) {
+void FeedHub::broadcastKept(const SharedMessage& text) {
     for (auto& entry : mailboxes_) entry.second->pushKept(text);
 }
 
-}  // namespace view
+}  // namespace wenlox::tools::view

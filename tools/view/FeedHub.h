@@ -17,7 +17,7 @@
 #include "FeedJson.h"
 #include "Mailbox.h"
 
-namespace view {
+namespace wenlox::tools::view {
 
 class MeshCatalog;
 
@@ -58,21 +58,21 @@ private:
     bool runHasContent() const;
     void sendInit();
     void flushFrame();
-    void remember(const SharedText& frame);
-    void broadcastKept(const SharedText& text);
+    void remember(const SharedMessage& frame);
+    void broadcastKept(const SharedMessage& text);
 
     FeedLimits limits_;
     MeshCatalog* meshes_;
-    SharedText hello_;
+    SharedMessage hello_;
 
     std::map<ClientId, std::unique_ptr<Mailbox>> mailboxes_;
     ClientId nextClient_ = 1;
 
     std::optional<SimulationInfo> simulation_;
     std::map<int, ObjectInfo> objects_;
-    SharedText init_;
-    SharedText end_;
-    std::deque<SharedText> history_;
+    SharedMessage init_;
+    SharedMessage end_;
+    std::deque<SharedMessage> history_;
     std::size_t historyBytes_ = 0;
 
     std::vector<CoordinateSample> frame_;
@@ -81,6 +81,6 @@ private:
     uint64_t runRecords_ = 0;
 };
 
-}  // namespace view
+}  // namespace wenlox::tools::view
 
 #endif

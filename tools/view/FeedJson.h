@@ -11,18 +11,12 @@
 
 #include "FeedEvents.h"
 
-namespace view {
+namespace wenlox::tools::view {
 
 // Bumped whenever a message changes shape in a way an older page cannot read.
 constexpr int kFeedVersion = 1;
 
 enum class FeedMode { live, replay };
-
-// Valid UTF-8 passes unchanged. Any other byte is read as Latin-1, except
-// 0x80..0x9F (C1 controls there, never text in practice), which become U+FFFD.
-// A browser drops the whole WebSocket on one invalid byte, so nothing else may
-// reach the feed.
-std::string toValidUtf8(const std::string& bytes);
 
 // `instance` names this server's run of the program: a page that reconnects
 // to a different one starts afresh instead of waiting for known frame numbers.
@@ -40,6 +34,6 @@ std::string resetMessage();
 
 std::string endMessage(uint64_t records);
 
-}  // namespace view
+}  // namespace wenlox::tools::view
 
 #endif

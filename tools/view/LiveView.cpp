@@ -1,6 +1,9 @@
 // The view's server: the one translation unit that sees Boost.Beast.
 #include "LiveView.h"
 
+// First: it tells Boost.Asio which Windows it builds for.
+#include "tools/view/platform/AsioTarget.h"
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -17,8 +20,9 @@
 #include "RecordInbox.h"
 #include "ViewRouter.h"
 #include "records/Records.h"
+#include "tools/common/ToolError.h"
 
-namespace view {
+namespace wenlox::tools::view {
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -89,7 +93,7 @@ public:
     void pump() {
         Mailbox* box = core_.hub.mailbox(id_);
         if (closed_ || !box || box->writing() || box->empty()) return;
-        SharedText text = box->startWrite();
+        SharedMessage text = box->startWrite();
         ws_.text(true);
         ws_.async_write(asio::buffer(*text),
                         [self = shared_from_this(), text](beast::error_code error, std::size_t) {
@@ -247,8 +251,9 @@ tcp::endpoint resolveEndpoint(asio::io_context& io, const ViewOptions& options) 
     auto results = resolver.resolve(options.address, std::to_string(options.port),
                                     tcp::resolver::passive | tcp::resolver::numeric_service, error);
     if (error || results.empty())
-        throw ViewSetupError(options.address + ":" + std::to_string(options.port),
-                             error ? error.message() : "the address resolves to nothing");
+        throw ToolError("serve the live view on",
+                        options.address + ":" + std::to_string(options.port),
+                        error ? error.message() : "the address resolves to nothing");
     return results.begin()->endpoint();
 }
 
@@ -295,8 +300,9 @@ private:
         if (!error) acceptor_.bind(endpoint, error);
         if (!error) acceptor_.listen(asio::socket_base::max_listen_connections, error);
         if (error)
-            throw ViewSetupError(options_.address + ":" + std::to_string(options_.port),
-                                 error.message());
+            throw ToolError("serve the live view on",
+                            options_.address + ":" + std::to_string(options_.port),
+                            error.message());
         port_ = acceptor_.local_endpoint().port();
     }
 
@@ -371,4 +377,4 @@ void LiveView::connectionEnded() { server_->inbox().push(RunEnded{}); }
 
 ViewStats LiveView::stats() const { return server_->stats(); }
 
-}  // namespace view
+}  // namespace wenlox::tools::view

@@ -9,13 +9,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 class SimData;
 
-namespace view {
+namespace wenlox::tools::view {
 
 constexpr uint16_t kDefaultViewPort = 8760;
 
@@ -37,22 +36,10 @@ struct ViewStats {
     uint64_t droppedSamples = 0;          // lost before framing (server thread behind)
 };
 
-// "cannot serve the view on ADDR:PORT: REASON", with its parts kept apart
-// for tools that word their errors themselves.
-class ViewSetupError : public std::runtime_error {
-public:
-    ViewSetupError(const std::string& endpoint, const std::string& reason)
-        : std::runtime_error("cannot serve the view on " + endpoint + ": " + reason),
-          endpoint(endpoint),
-          reason(reason) {}
-    std::string endpoint;
-    std::string reason;
-};
-
 class LiveView {
 public:
-    // Binds and starts serving. Throws ViewSetupError, or std::runtime_error
-    // for a mesh folder that does not exist.
+    // Binds and starts serving. Throws ToolError for an address or port that
+    // cannot be served on, or a mesh folder that does not exist.
     explicit LiveView(const ViewOptions& options);
     ~LiveView();
     LiveView(const LiveView&) = delete;
@@ -75,7 +62,7 @@ private:
     std::unique_ptr<Server> server_;
 };
 
-// "[ADDR:]PORT" as given to --view; throws std::invalid_argument naming the text.
+// "[ADDR:]PORT" as given to --view; throws ToolError naming the text.
 struct ViewEndpoint {
     std::string address = "127.0.0.1";
     uint16_t port = kDefaultViewPort;
@@ -88,6 +75,6 @@ std::filesystem::path defaultWebDir(const char* argv0);
 
 bool isLoopbackAddress(const std::string& address);
 
-}  // namespace view
+}  // namespace wenlox::tools::view
 
 #endif

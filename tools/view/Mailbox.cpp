@@ -2,18 +2,18 @@
 
 #include <stdexcept>
 
-namespace view {
+namespace wenlox::tools::view {
 
-void Mailbox::pushFrame(SharedText text) {
+void Mailbox::pushFrame(SharedMessage text) {
     entries_.push_back({std::move(text), true});
     ++frames_;
     while (frames_ > frameLimit_ && dropOldestFrame()) {
     }
 }
 
-void Mailbox::pushKept(SharedText text) { entries_.push_back({std::move(text), false}); }
+void Mailbox::pushKept(SharedMessage text) { entries_.push_back({std::move(text), false}); }
 
-const SharedText& Mailbox::startWrite() {
+const SharedMessage& Mailbox::startWrite() {
     if (entries_.empty()) throw std::logic_error("Mailbox::startWrite on an empty mailbox");
     writing_ = true;
     return entries_.front().text;
@@ -40,4 +40,4 @@ bool Mailbox::dropOldestFrame() {
     return false;
 }
 
-}  // namespace view
+}  // namespace wenlox::tools::view

@@ -10,23 +10,23 @@
 #include <memory>
 #include <string>
 
-namespace view {
+namespace wenlox::tools::view {
 
-using SharedText = std::shared_ptr<const std::string>;
+using SharedMessage = std::shared_ptr<const std::string>;
 
 class Mailbox {
 public:
     explicit Mailbox(std::size_t frameLimit) : frameLimit_(frameLimit) {}
 
-    void pushFrame(SharedText text);
+    void pushFrame(SharedMessage text);
     // Not subject to the limit: hello, init, reset, end, and the history a
     // browser gets on joining (the history has its own bound).
-    void pushKept(SharedText text);
+    void pushKept(SharedMessage text);
 
     bool empty() const { return entries_.empty(); }
     // The message to write next. It stays queued, and can no longer be
     // dropped, until `finishWrite`.
-    const SharedText& startWrite();
+    const SharedMessage& startWrite();
     void finishWrite();
     bool writing() const { return writing_; }
 
@@ -34,7 +34,7 @@ public:
 
 private:
     struct Entry {
-        SharedText text;
+        SharedMessage text;
         bool isFrame;
     };
     bool dropOldestFrame();
@@ -46,6 +46,6 @@ private:
     bool writing_ = false;
 };
 
-}  // namespace view
+}  // namespace wenlox::tools::view
 
 #endif

@@ -4,11 +4,11 @@
 #include <cctype>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
 #include "RequestPath.h"
+#include "tools/common/ToolError.h"
 
-namespace view {
+namespace wenlox::tools::view {
 
 namespace {
 
@@ -38,7 +38,8 @@ MeshCatalog::MeshCatalog(const std::filesystem::path& directory) {
     std::error_code error;
     root_ = std::filesystem::canonical(directory, error);
     if (error || !std::filesystem::is_directory(root_))
-        throw std::runtime_error("mesh folder " + directory.string() + " is not a folder");
+        throw ToolError("use --mesh-dir", directory.string(),
+                        "mesh folder " + directory.string() + " is not a folder");
 }
 
 std::optional<std::string> MeshCatalog::publish(const std::string& meshName) {
@@ -79,4 +80,4 @@ std::optional<std::filesystem::path> MeshCatalog::find(const std::string& relati
     return resolveInside(root_, relative);
 }
 
-}  // namespace view
+}  // namespace wenlox::tools::view

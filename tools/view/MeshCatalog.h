@@ -8,15 +8,15 @@
 #include <set>
 #include <string>
 
-namespace view {
+namespace wenlox::tools::view {
 
 class MeshCatalog {
 public:
     // URL prefix under which published meshes are served.
     static constexpr const char* kUrlPrefix = "/mesh/";
 
-    // An empty `directory` serves nothing. Throws std::runtime_error when a
-    // given folder does not exist.
+    // An empty `directory` serves nothing. Throws ToolError when a given
+    // folder does not exist.
     explicit MeshCatalog(const std::filesystem::path& directory);
 
     // Makes the mesh an object record names loadable; returns its URL, or
@@ -34,6 +34,6 @@ private:
     std::set<std::string> published_;
 };
 
-}  // namespace view
+}  // namespace wenlox::tools::view
 
 #endif

@@ -1,6 +1,6 @@
 #include "RecordInbox.h"
 
-namespace view {
+namespace wenlox::tools::view {
 
 void RecordInbox::push(const CoordinateSample& sample) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -28,4 +28,4 @@ uint64_t RecordInbox::droppedSamples() const {
     return dropped_;
 }
 
-}  // namespace view
+}  // namespace wenlox::tools::view

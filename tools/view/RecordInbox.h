@@ -13,7 +13,7 @@
 
 #include "FeedEvents.h"
 
-namespace view {
+namespace wenlox::tools::view {
 
 // What arrived between two drains. Coordinates, nearly all of the traffic,
 // are kept apart in their own compact list; every other event notes how many
@@ -59,6 +59,6 @@ private:
     uint64_t dropped_ = 0;
 };
 
-}  // namespace view
+}  // namespace wenlox::tools::view
 
 #endif

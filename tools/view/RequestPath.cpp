@@ -5,7 +5,7 @@
 #include <map>
 #include <system_error>
 
-namespace view {
+namespace wenlox::tools::view {
 
 namespace {
 
@@ -115,4 +115,4 @@ std::string mimeTypeFor(const std::filesystem::path& file) {
     return it == kTypes.end() ? "application/octet-stream" : it->second;
 }
 
-}  // namespace view
+}  // namespace wenlox::tools::view

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace view {
+namespace wenlox::tools::view {
 
 // The path of a request target with its percent escapes decoded and its query
 // and fragment removed; nothing for a malformed escape, an encoded zero byte
@@ -27,6 +27,6 @@ std::string encodePath(const std::string& relative);
 // The Content-Type for a file name, by its extension.
 std::string mimeTypeFor(const std::filesystem::path& file);
 
-}  // namespace view
+}  // namespace wenlox::tools::view
 
 #endif

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <thread>
 
-#include "tools/recv/FileReceiver.h"
-#include "tools/recv/ToolError.h"
+#include "tools/common/FileReceiver.h"
+#include "tools/common/ToolError.h"
 
-namespace view {
+namespace wenlox::tools::view {
 
 const char* const kViewHelp =
     "--view serves a live 3-D view of the stream to a web browser, on 127.0.0.1 and port 8760\n"
@@ -19,6 +19,7 @@ const char* const kViewHelp =
     ".obj and .stl files that the object records name, from inside DIR only.";
 
 void addViewOptions(CLI::App& app, ViewCommandOptions& options) {
+    app.footer(kViewHelp);
     CLI::Option* view =
         app.add_option("--view", options.endpoint,
                        "serve the live 3-D view on [ADDR:]PORT (default 127.0.0.1:8760)")
@@ -43,27 +44,14 @@ void addViewOptions(CLI::App& app, ViewCommandOptions& options) {
 
 std::unique_ptr<LiveView> startView(const ViewCommandOptions& options, bool replay,
                                     std::ostream& status) {
-    ViewEndpoint endpoint;
-    try {
-        endpoint = parseViewEndpoint(options.endpoint);
-    } catch (const std::invalid_argument&) {
-        throw ToolError("serve the live view on", options.endpoint,
-                        "expected [ADDR:]PORT with PORT 0 to 65535");
-    }
+    ViewEndpoint endpoint = parseViewEndpoint(options.endpoint);
     ViewOptions settings;
     settings.address = endpoint.address;
     settings.port = endpoint.port;
     settings.meshDir = options.meshDir;
     settings.webDir = defaultWebDir(nullptr);
     settings.replay = replay;
-    std::unique_ptr<LiveView> view;
-    try {
-        view = std::make_unique<LiveView>(settings);
-    } catch (const ViewSetupError& error) {
-        throw ToolError("serve the live view on", error.endpoint, error.reason);
-    } catch (const std::runtime_error& error) {
-        throw ToolError("use --mesh-dir", options.meshDir, error.what());
-    }
+    auto view = std::make_unique<LiveView>(settings);
     status << "live view: " << view->url() << std::endl;
     if (!std::filesystem::exists(settings.webDir / "index.html"))
         status << "live view: the page is missing from " << settings.webDir.string()
@@ -75,41 +63,23 @@ std::unique_ptr<LiveView> startView(const ViewCommandOptions& options, bool repl
 }
 
 ViewSink::ViewSink(LiveView& view, std::optional<double> pace, std::function<bool()> stopRequested)
-    : view_(view), pace_(pace), stopRequested_(std::move(stopRequested)) {}
+    : view_(view) {
+    if (pace) pacer_.emplace(*pace, std::move(stopRequested));
+}
 
 void ViewSink::connectionStarted(int connectionNumber) {
-    firstTime_.reset();
+    if (pacer_) pacer_->restart();
     view_.connectionStarted(connectionNumber);
 }
 
 void ViewSink::record(const SimData& record) {
-    if (pace_ && record.getType() == kCoordinateType) waitForTime(record.time);
+    if (pacer_ && record.getType() == kCoordinateType &&
+        !pacer_->waitUntilDue(record.time / 1000.0))
+        pacer_.reset();
     view_.record(record);
 }
 
 void ViewSink::connectionEnded(const ConnectionSummary&) { view_.connectionEnded(); }
-
-void ViewSink::waitForTime(int32_t timeMs) {
-    const auto now = std::chrono::steady_clock::now();
-    // A time before the first one starts the clock again (the next run of a
-    // recording), so playback never stalls on it.
-    if (!firstTime_ || timeMs < *firstTime_) {
-        firstTime_ = timeMs;
-        firstWall_ = now;
-        return;
-    }
-    const double seconds = (static_cast<double>(timeMs) - *firstTime_) / 1000.0 / *pace_;
-    const auto due = firstWall_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                      std::chrono::duration<double>(seconds));
-    while (std::chrono::steady_clock::now() < due) {
-        if (stopRequested_ && stopRequested_()) {
-            pace_.reset();  // stopping: hand over the rest at once
-            return;
-        }
-        std::this_thread::sleep_until(
-            std::min(due, std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
-    }
-}
 
 int playIntoView(const std::string& path, const ViewCommandOptions& options, std::ostream& out,
                  const std::function<bool()>& stopRequested) {
@@ -126,4 +96,4 @@ void serveUntilStopped(const std::function<bool()>& stopRequested) {
     while (!stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-}  // namespace view
+}  // namespace wenlox::tools::view

@@ -3,7 +3,6 @@
 #ifndef WENLOX_TOOLS_VIEW_VIEWCOMMAND_H
 #define WENLOX_TOOLS_VIEW_VIEWCOMMAND_H
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,13 +10,14 @@
 #include <string>
 
 #include "LiveView.h"
-#include "tools/recv/RecordSink.h"
+#include "tools/common/Pacer.h"
+#include "tools/common/RecordSink.h"
 
 namespace CLI {
 class App;
 }
 
-namespace view {
+namespace wenlox::tools::view {
 
 struct ViewCommandOptions {
     std::string endpoint;  // [ADDR:]PORT; empty: no view
@@ -25,7 +25,8 @@ struct ViewCommandOptions {
     std::optional<double> pace;  // set: records are shown at their times, this many times as fast
 };
 
-// Adds --view [[ADDR:]PORT] and --mesh-dir DIR to a tool's command line.
+// Adds --view [[ADDR:]PORT] and --mesh-dir DIR to a tool's command line, and kViewHelp
+// as the help's footer.
 void addViewOptions(CLI::App& app, ViewCommandOptions& options);
 
 // The help text that explains the view's addresses and what it exposes.
@@ -48,13 +49,8 @@ public:
     void connectionEnded(const ConnectionSummary& summary) override;
 
 private:
-    void waitForTime(int32_t timeMs);
-
     LiveView& view_;
-    std::optional<double> pace_;
-    std::function<bool()> stopRequested_;
-    std::optional<int32_t> firstTime_;
-    std::chrono::steady_clock::time_point firstWall_;
+    std::optional<Pacer> pacer_;  // none once a stop is requested: the rest goes at once
 };
 
 // Plays a recording into a view of its own, paced by the records' times
@@ -67,6 +63,6 @@ int playIntoView(const std::string& path, const ViewCommandOptions& options, std
 // has been played stays on the page for as long as someone looks at it.
 void serveUntilStopped(const std::function<bool()>& stopRequested);
 
-}  // namespace view
+}  // namespace wenlox::tools::view
 
 #endif

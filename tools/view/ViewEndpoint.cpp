@@ -1,13 +1,15 @@
-#include <cerrno>
 #include <cstdlib>
-#include <stdexcept>
 #include <system_error>
 
 #include "LiveView.h"
+#include "tools/common/ToolError.h"
+#include "tools/common/platform/ExecutableDirectory.h"
 
-namespace view {
+namespace wenlox::tools::view {
 
 namespace {
+
+const char* const kEndpointShape = "expected [ADDR:]PORT with PORT 0 to 65535";
 
 bool parsePort(const std::string& text, uint16_t* port) {
     if (text.empty() || text.size() > 5 ||
@@ -32,28 +34,24 @@ ViewEndpoint parseViewEndpoint(const std::string& text) {
             endpoint.address.back() == ']')
             endpoint.address = endpoint.address.substr(1, endpoint.address.size() - 2);
         if (endpoint.address.empty())
-            throw std::invalid_argument("--view expects [ADDR:]PORT, got '" + text + "'");
+            throw ToolError("serve the live view on", text, kEndpointShape);
     }
     if (!parsePort(portText, &endpoint.port))
-        throw std::invalid_argument("--view expects [ADDR:]PORT with PORT 0 to 65535, got '" +
-                                    text + "'");
+        throw ToolError("serve the live view on", text, kEndpointShape);
     return endpoint;
 }
 
 std::filesystem::path defaultWebDir(const char* argv0) {
-    std::error_code error;
-#ifdef _WIN32
-    // The C run-time's copy of the module's full path.
-    std::filesystem::path self = _pgmptr ? std::filesystem::path(_pgmptr) : std::filesystem::path();
-#else
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-#endif
-    if (self.empty()) self = std::filesystem::absolute(argv0 ? argv0 : "", error);
-    return self.parent_path() / "web";
+    std::filesystem::path directory = platform::executableDirectory();
+    if (directory.empty()) {
+        std::error_code error;
+        directory = std::filesystem::absolute(argv0 ? argv0 : "", error).parent_path();
+    }
+    return directory / "web";
 }
 
 bool isLoopbackAddress(const std::string& address) {
     return address == "localhost" || address == "::1" || address.rfind("127.", 0) == 0;
 }
 
-}  // namespace view
+}  // namespace wenlox::tools::view

@@ -8,7 +8,7 @@
 #include "MeshCatalog.h"
 #include "RequestPath.h"
 
-namespace view {
+namespace wenlox::tools::view {
 
 namespace {
 
@@ -104,4 +104,4 @@ ViewReply ViewRouter::route(const ViewRequest& request) const {
     return file ? fileReply(*file) : textReply(404, "not found");
 }
 
-}  // namespace view
+}  // namespace wenlox::tools::view

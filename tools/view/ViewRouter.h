@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-namespace view {
+namespace wenlox::tools::view {
 
 class MeshCatalog;
 
@@ -50,6 +50,6 @@ private:
     bool loopbackOnly_;
 };
 
-}  // namespace view
+}  // namespace wenlox::tools::view
 
 #endif

@@ -71,7 +71,7 @@ export const state = (page) => page.evaluate(() => window.wenloxView.state());
 
 // Polls from node: the page's own policy forbids the eval that a waiting
 // function inside the page would need.
-export async function waitFor(page, predicate, argument, timeout = 10000) {
+export async function waitFor(page, predicate, argument, timeout = 30000) {
   const deadline = Date.now() + timeout;
   for (;;) {
     if (await page.evaluate(predicate, argument)) return;

@@ -1,0 +1,33 @@
+#include "CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <csignal>
+
+namespace wenlox::tools {
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void onInterrupt(int) { interrupted = 1; }
+
+}  // namespace
+
+std::optional<int> parseCommandLine(CLI::App& app, int argc, char** argv, std::ostream& out,
+                                    std::ostream& err) {
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        int status = app.exit(error, out, err);
+        return status == 0 ? 0 : 1;
+    }
+    return std::nullopt;
+}
+
+std::function<bool()> stopOnInterrupt() {
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    return [] { return interrupted != 0; };
+}
+
+}  // namespace wenlox::tools

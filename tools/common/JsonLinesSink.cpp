@@ -1,0 +1,81 @@
+#include "JsonLinesSink.h"
+
+#include <nlohmann/json.hpp>
+
+#include "NumberText.h"
+#include "TextEscape.h"
+
+namespace wenlox::tools {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+template <std::size_t N>
+Json textField(const char (&field)[N]) {
+    return bytesAsLatin1Utf8(fieldBytes(field));
+}
+
+template <std::size_t N>
+Json floatList(const float (&values)[N]) {
+    Json list = Json::array();
+    for (float value : values) list.push_back(floatAsShortestDouble(value));
+    return list;
+}
+
+Json simulationJson(const SimInitializationData& record) {
+    return Json{{"type", record.type},
+                {"time", record.time},
+                {"simulationName", textField(record.simulationName)},
+                {"duration", record.duration},
+                {"objectCount", record.objectCount}};
+}
+
+Json objectJson(const ObjectInitializationData& record) {
+    return Json{{"type", record.type},
+                {"time", record.time},
+                {"objectIndex", record.objectIndex},
+                {"parentIndex", record.parentIndex},
+                {"meshName", textField(record.meshName)},
+                {"objectName", textField(record.objectName)},
+                {"geometry", floatList(record.geometry)},
+                {"updateRate", record.updateRate}};
+}
+
+Json coordinateJson(const CoordinateData& record) {
+    Json attributes = Json::array();
+    for (uint8_t attribute : record.attributes) attributes.push_back(attribute);
+    return Json{{"type", record.type},
+                {"time", record.time},
+                {"objectIndex", record.objectIndex},
+                {"attributes", attributes},
+                {"values", floatList(record.values)}};
+}
+
+}  // namespace
+
+std::string recordAsJson(const SimData& record) {
+    Json json;
+    switch (record.getType()) {
+    case kSimInitializationType:
+        json = simulationJson(static_cast<const SimInitializationData&>(record));
+        break;
+    case kObjectInitializationType:
+        json = objectJson(static_cast<const ObjectInitializationData&>(record));
+        break;
+    case kCoordinateType:
+        json = coordinateJson(static_cast<const CoordinateData&>(record));
+        break;
+    default:
+        return std::string();
+    }
+    const bool asciiOnly = true;
+    return json.dump(-1, ' ', asciiOnly);
+}
+
+void JsonLinesSink::record(const SimData& record) {
+    std::string line = recordAsJson(record);
+    if (!line.empty()) out_ << line << '\n';
+}
+
+}  // namespace wenlox::tools
