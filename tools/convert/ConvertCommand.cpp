@@ -11,7 +11,7 @@
 #include "tools/formats/MessageFramer.h"
 #include "tools/formats/RawReplay.h"
 #include "tools/formats/RotationOptions.h"
-#include "tools/recv/ToolError.h"
+#include "tools/common/ToolError.h"
 
 namespace wenlox::tools {
 
