@@ -8,10 +8,10 @@
 #include <fstream>
 #include <vector>
 
+#include "tools/common/ToolError.h"
 #include "tools/formats/MessageFramer.h"
 #include "tools/formats/RawReplay.h"
 #include "tools/formats/RotationOptions.h"
-#include "tools/common/ToolError.h"
 
 namespace wenlox::tools {
 
