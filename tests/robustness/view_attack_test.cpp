@@ -23,12 +23,12 @@
 #include <thread>
 #include <vector>
 
-#include "LoopbackClient.h"
 #include "ProcessResources.h"
-#include "SharedText.h"
 #include "records/WireFormat.h"
 #include "tests/fuzz/SeedStreams.h"
 #include "tests/robustness/platform/AttackLimits.h"
+#include "tests/support/RawSocket.h"
+#include "tests/support/WatchedText.h"
 #include "tools/common/RealtimeFactor.h"
 #include "tools/play/Player.h"
 #include "tools/recv/RecvCommand.h"
@@ -161,8 +161,8 @@ public:
 
     int port = 0;
     int viewPort = 0;
-    SharedText out;
-    SharedText status;
+    wenlox::test::WatchedText out;
+    wenlox::test::WatchedText status;
 
 private:
     std::atomic<bool> stop_{false};
@@ -170,46 +170,23 @@ private:
 };
 
 // A raw loopback client that can also read, with a deadline, and shrink its
-// receive buffer: a browser that reads nothing.
+// receive buffer first: a browser that reads nothing.
 class RawClient {
 public:
-    RawClient() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(1, 1), &data);
-    }
-    ~RawClient() {
-        close();
-        WSACleanup();
-    }
-    RawClient(const RawClient&) = delete;
-    RawClient& operator=(const RawClient&) = delete;
-
     bool connectTo(int port, int receiveBuffer = 0) {
-        socket_ = winsock::socket(AF_INET, SOCK_STREAM, 0);
-        if (socket_ == INVALID_SOCKET) return false;
+        socket_ = wenlox::test::RawSocket(winsock::socket(AF_INET, SOCK_STREAM, 0));
+        if (!socket_.valid()) return false;
         if (receiveBuffer > 0)
-            winsock::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF,
+            winsock::setsockopt(socket_.get(), SOL_SOCKET, SO_RCVBUF,
                                 reinterpret_cast<const char*>(&receiveBuffer),
                                 sizeof receiveBuffer);
-        sockaddr_in address;
-        memset(&address, 0, sizeof address);
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        return winsock::connect(socket_, reinterpret_cast<const sockaddr*>(&address),
+        sockaddr_in address = wenlox::test::loopbackAddress(port);
+        return winsock::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&address),
                                 sizeof address) == 0;
     }
 
     bool sendText(const std::string& text) {
-        const char* bytes = text.data();
-        std::size_t count = text.size();
-        while (count > 0) {
-            const int sent = winsock::send(socket_, bytes, static_cast<int>(count), 0);
-            if (sent <= 0) return false;
-            bytes += sent;
-            count -= static_cast<std::size_t>(sent);
-        }
-        return true;
+        return socket_.sendAll(reinterpret_cast<const uint8_t*>(text.data()), text.size());
     }
 
     // The first bytes of the answer; empty when none came before the deadline
@@ -217,22 +194,17 @@ public:
     std::string receiveSome() {
         auto read = std::async(std::launch::async, [this] {
             char buffer[256];
-            const int got = winsock::recv(socket_, buffer, sizeof buffer, 0);
+            const int got = winsock::recv(socket_.get(), buffer, sizeof buffer, 0);
             return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
         });
         if (read.wait_for(kEventDeadline) != std::future_status::ready)
-            winsock::shutdown(socket_, 2);
+            winsock::shutdown(socket_.get(), 2);
         return read.get();
     }
 
-    void close() {
-        if (socket_ == INVALID_SOCKET) return;
-        closesocket(socket_);
-        socket_ = INVALID_SOCKET;
-    }
-
 private:
-    SOCKET socket_ = INVALID_SOCKET;
+    wenlox::test::WinsockSession session_;
+    wenlox::test::RawSocket socket_;
 };
 
 // Sends chunks to the receive port, one after another (`chunkAt(n)` makes the
@@ -246,8 +218,9 @@ public:
         : start_(std::move(start)), chunkAt_(std::move(chunkAt)) {
         worker_ = std::thread([this, port, limit, length] {
             const auto deadline = Clock::now() + length;
-            LoopbackClient client;
-            bool open = client.connectTo(port) && client.sendAll(start_.data(), start_.size());
+            wenlox::test::WinsockSession session;
+            wenlox::test::RawSocket client = wenlox::test::RawSocket::connectTo(port);
+            bool open = client.valid() && client.sendAll(start_.data(), start_.size());
             for (int n = 0; open && !stop_ && sent_ < limit && Clock::now() < deadline; ++n) {
                 const Bytes chunk = chunkAt_(n);
                 open = client.sendAll(chunk.data(), chunk.size());
@@ -420,8 +393,9 @@ INSTANTIATE_TEST_SUITE_P(
 // A simulation's stream as the block sends it: one record per send.
 double secondsToDeliver(ViewedRecv& recv, int connection) {
     const Bytes run = seeds::runStream(4, 50000);
-    LoopbackClient client;
-    EXPECT_TRUE(client.connectTo(recv.port));
+    wenlox::test::WinsockSession session;
+    wenlox::test::RawSocket client = wenlox::test::RawSocket::connectTo(recv.port);
+    EXPECT_TRUE(client.valid());
     const auto start = Clock::now();
     std::size_t offset = 0;
     while (offset < run.size()) {
