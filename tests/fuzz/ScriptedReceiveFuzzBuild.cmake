@@ -4,9 +4,10 @@
 # everything that the copy keeps (./run does that after each run):
 #   scripted_receive_fuzz       UBSan; coverage feedback for net/ and records/
 #                               only, not for the harness and its scripted peer;
-#                               the receive loop without comparison tracing,
-#                               whose call per byte of a moved partial message
-#                               was half the run time.
+#                               the receive loop without comparison tracing
+#                               and pointer-overflow checks, whose calls per
+#                               byte of a moved partial message were over half
+#                               the run time (ASan's twin still has them).
 #   scripted_receive_fuzz-asan  the harness as every other fuzzer is built
 #                               (ASan and UBSan); replays, does not fuzz.
 # The corpus replay suite of the sanitizer build runs the committed corpus
@@ -58,7 +59,7 @@ target_include_directories(wenlox_light_receive_path PUBLIC ${PROJECT_SOURCE_DIR
 wenlox_cxx11(wenlox_light_receive_path)
 wenlox_without_asan(wenlox_light_receive_path)
 # Source properties hold for this folder's targets only: net/'s own build of
-# the file keeps its comparison tracing.
+# the file keeps all of its instrumentation.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/net/SimProtocolReceive.cpp PROPERTIES
   COMPILE_OPTIONS "-fno-sanitize-coverage=trace-cmp;-fno-sanitize=pointer-overflow")
 
