@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -26,13 +28,18 @@ const auto kPatience = std::chrono::seconds(10);
 
 class LoopbackReceiver {
 public:
-    LoopbackReceiver(RecordSink& sinks, bool once, int port = 0) {
+    LoopbackReceiver(RecordSink& sinks, bool once, int port = 0,
+                     std::function<void(ListenSettings&)> adjust = {}) {
         ListenSettings settings;
         settings.address = htonl(INADDR_LOOPBACK);
         settings.port = port;
         settings.once = once;
         settings.waitMs = 20;
-        receiver_ = std::make_unique<NetworkReceiver>(settings, sinks, status);
+        if (adjust) adjust(settings);
+        receiver_ = std::make_unique<NetworkReceiver>(
+            settings,
+            [this, &sinks](int) { return std::make_unique<ForwardingSink>(sinks, sinksLock_); },
+            output_);
         receiver_->stopRequested = [this] { return stop_.load(); };
         receiver_->listening = [this](int boundPort) {
             if (readyCount_.add() == 0) portPromise_.set_value(boundPort);
@@ -72,10 +79,40 @@ public:
     // Waits until the receiver has been ready for `count` clients in all.
     bool waitUntilReadyFor(int count) { return readyCount_.waitFor(count, kPatience); }
 
+    // Status lines; read them once the receiver has ended, or through waitForStatus.
     std::ostringstream status;
     std::string errorText;
 
 private:
+    // Every run's sink is the test's one sink list, one run at a time.
+    class ForwardingSink : public RecordSink {
+    public:
+        ForwardingSink(RecordSink& target, std::mutex& lock) : target_(target), lock_(lock) {}
+        void connectionStarted(int number) override {
+            std::lock_guard<std::mutex> guard(lock_);
+            target_.connectionStarted(number);
+        }
+        void bytesReceived(const unsigned char* bytes, int32_t count) override {
+            std::lock_guard<std::mutex> guard(lock_);
+            target_.bytesReceived(bytes, count);
+        }
+        void record(const SimData& record) override {
+            std::lock_guard<std::mutex> guard(lock_);
+            target_.record(record);
+        }
+        void connectionEnded(const ConnectionSummary& summary) override {
+            std::lock_guard<std::mutex> guard(lock_);
+            target_.connectionEnded(summary);
+        }
+
+    private:
+        RecordSink& target_;
+        std::mutex& lock_;
+    };
+
+    std::ostringstream unusedOut_;
+    SharedOutput output_{unusedOut_, status};
+    std::mutex sinksLock_;
     std::atomic<bool> stop_{false};
     EventCount readyCount_;
     std::promise<int> portPromise_;

@@ -75,7 +75,8 @@ std::string recordAsJson(const SimData& record) {
 
 void JsonLinesSink::record(const SimData& record) {
     std::string line = recordAsJson(record);
-    if (!line.empty()) out_ << line << '\n';
+    // The record's object, opened with the connection's number as its first key.
+    if (!line.empty()) out_ << "{\"connection\":" << connection_ << ',' << line.substr(1) << '\n';
 }
 
 }  // namespace wenlox::tools
