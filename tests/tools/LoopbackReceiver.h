@@ -17,6 +17,7 @@
 #include "EventCount.h"
 #include "KnownStream.h"
 #include "net/SimProtocol.h"
+#include "tests/robustness/SharedText.h"
 #include "tools/common/ToolError.h"
 #include "tools/recv/NetworkReceiver.h"
 
@@ -28,18 +29,23 @@ const auto kPatience = std::chrono::seconds(10);
 
 class LoopbackReceiver {
 public:
-    LoopbackReceiver(RecordSink& sinks, bool once, int port = 0,
-                     std::function<void(ListenSettings&)> adjust = {}) {
+    using Adjustment = std::function<void(ListenSettings&)>;
+
+    // Every run goes to the one sink list `sinks`, one call at a time.
+    LoopbackReceiver(RecordSink& sinks, bool once, int port = 0, Adjustment adjust = {})
+        : LoopbackReceiver(
+              [this, &sinks](int) { return std::make_unique<ForwardingSink>(sinks, sinksLock_); },
+              once, port, std::move(adjust)) {}
+
+    // Each run gets sinks of its own from `makeSinks`, called on the run's thread.
+    LoopbackReceiver(SinkMaker makeSinks, bool once, int port = 0, Adjustment adjust = {}) {
         ListenSettings settings;
         settings.address = htonl(INADDR_LOOPBACK);
         settings.port = port;
         settings.once = once;
         settings.waitMs = 20;
         if (adjust) adjust(settings);
-        receiver_ = std::make_unique<NetworkReceiver>(
-            settings,
-            [this, &sinks](int) { return std::make_unique<ForwardingSink>(sinks, sinksLock_); },
-            output_);
+        receiver_ = std::make_unique<NetworkReceiver>(settings, std::move(makeSinks), output_);
         receiver_->stopRequested = [this] { return stop_.load(); };
         receiver_->listening = [this](int boundPort) {
             if (readyCount_.add() == 0) portPromise_.set_value(boundPort);
@@ -79,8 +85,8 @@ public:
     // Waits until the receiver has been ready for `count` clients in all.
     bool waitUntilReadyFor(int count) { return readyCount_.waitFor(count, kPatience); }
 
-    // Status lines; read them once the receiver has ended, or through waitForStatus.
-    std::ostringstream status;
+    // The status lines, which a test may watch while the receiver runs.
+    SharedText status;
     std::string errorText;
 
 private:
@@ -158,6 +164,25 @@ public:
         }
     }
     void close() { protocol_.closeConnection(); }
+    SOCKET socket() const { return protocol_.getConnectedSocket(); }
+
+    // True once the receiver has closed the connection (an orderly close or a reset);
+    // false when it is still open after `patience`.
+    bool waitUntilClosedByReceiver(std::chrono::milliseconds patience) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!protocol_.waitForData(50)) continue;
+            try {
+                while (protocol_.receiveData() != nullptr) {
+                }
+            } catch (NetworkException* error) {
+                delete error;
+                return true;
+            }
+            if (protocol_.peerClosed()) return true;
+        }
+        return false;
+    }
 
     bool connected = false;
 

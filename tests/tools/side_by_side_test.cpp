@@ -1,0 +1,285 @@
+// The receiver serving several clients at once: simulations side by side, the bound on
+// connections served, and clients that send nothing or too little.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "KnownStream.h"
+#include "LoopbackReceiver.h"
+#include "tests/robustness/LoopbackClient.h"
+#include "tools/common/SummaryPrinter.h"
+#include "tools/recv/RecvCommand.h"
+
+using namespace wenlox::test;
+using namespace wenlox::tools;
+
+namespace {
+
+// What every run delivered, by its connection number, and how many were live at most.
+class RunLog {
+public:
+    SinkMaker maker() {
+        return [this](int number) { return std::make_unique<RunSink>(*this, number); };
+    }
+
+    bool waitForStarts(int count) { return starts_.waitFor(count, kPatience); }
+    bool waitForEnds(int count) { return ends_.waitFor(count, kPatience); }
+    int starts() const { return starts_.count(); }
+
+    // Call once the receiver has ended.
+    const std::map<int, Bytes>& bytes() const { return bytes_; }
+    const std::map<int, ConnectionSummary>& summaries() const { return summaries_; }
+    int mostLive() const { return mostLive_; }
+
+private:
+    class RunSink : public RecordSink {
+    public:
+        RunSink(RunLog& log, int number) : log_(log), number_(number) {}
+        void connectionStarted(int) override { log_.started(); }
+        void bytesReceived(const unsigned char* bytes, int32_t count) override {
+            received_.insert(received_.end(), bytes, bytes + count);
+        }
+        void record(const SimData&) override {}
+        void connectionEnded(const ConnectionSummary& summary) override {
+            log_.ended(number_, received_, summary);
+        }
+
+    private:
+        RunLog& log_;
+        int number_;
+        Bytes received_;
+    };
+
+    void started() {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            if (++live_ > mostLive_) mostLive_ = live_;
+        }
+        starts_.add();
+    }
+    void ended(int number, const Bytes& bytes, const ConnectionSummary& summary) {
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            --live_;
+            bytes_[number] = bytes;
+            summaries_[number] = summary;
+        }
+        ends_.add();
+    }
+
+    std::mutex lock_;
+    int live_ = 0;
+    int mostLive_ = 0;
+    std::map<int, Bytes> bytes_;
+    std::map<int, ConnectionSummary> summaries_;
+    EventCount starts_;
+    EventCount ends_;
+};
+
+// The known stream in two parts: the announcement (simulation and objects) and the rest.
+const std::size_t kAnnouncementLength = 60 + 2 * 156;
+
+// Encoding goes through each record class's one static buffer, so the threads of a test
+// share one encoded copy.
+const Bytes& encodedKnownStream() {
+    static const Bytes stream = knownStream();
+    return stream;
+}
+
+void sendPart(LoopbackClient& client, std::size_t from, std::size_t to) {
+    EXPECT_TRUE(client.sendAll(encodedKnownStream().data() + from, to - from));
+}
+
+TEST(SideBySide, EightSimulationsAtOnceArriveWholeEachInItsOwnRun) {
+    const int kClients = 8;
+    const Bytes& stream = encodedKnownStream();
+    RunLog log;
+    LoopbackReceiver receiver(log.maker(), /*once=*/false);
+    int port = receiver.port();
+    ASSERT_NE(port, 0);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kClients; ++i) {
+        clients.emplace_back([&] {
+            LoopbackClient client;
+            ASSERT_TRUE(client.connectTo(port));
+            sendPart(client, 0, kAnnouncementLength);
+            // Every simulation is under way before any of them goes on.
+            ASSERT_TRUE(log.waitForStarts(kClients));
+            sendPart(client, kAnnouncementLength, stream.size());
+        });
+    }
+    for (std::thread& client : clients) client.join();
+    ASSERT_TRUE(log.waitForEnds(kClients));
+    receiver.requestStop();
+    EXPECT_EQ(receiver.finish(), 0);
+    EXPECT_EQ(log.mostLive(), kClients);
+    ASSERT_EQ(log.bytes().size(), static_cast<std::size_t>(kClients));
+    for (const auto& [number, bytes] : log.bytes()) {
+        EXPECT_EQ(bytes, stream) << "connection " << number;
+        EXPECT_EQ(log.summaries().at(number).end, StreamEnd::peerClosed)
+            << streamEndText(log.summaries().at(number));
+        EXPECT_EQ(log.summaries().at(number).records(), kKnownStreamRecords);
+    }
+}
+
+TEST(SideBySide, PastTheBoundClientsWaitConnectedAndArriveWhole) {
+    RunLog log;
+    LoopbackReceiver receiver(log.maker(), /*once=*/false, 0,
+                              [](ListenSettings& settings) { settings.maxConnections = 2; });
+    int port = receiver.port();
+    ASSERT_NE(port, 0);
+    std::vector<std::unique_ptr<LoopbackClient>> clients;
+    for (int i = 0; i < 4; ++i) {
+        clients.push_back(std::make_unique<LoopbackClient>());
+        ASSERT_TRUE(clients.back()->connectTo(port));
+        sendPart(*clients.back(), 0, kAnnouncementLength);
+    }
+    ASSERT_TRUE(log.waitForStarts(2));
+    ASSERT_TRUE(receiver.status.waitFor("2 simulations are being received", 1, kPatience));
+    // The two in the backlog have sent everything before they are served.
+    for (int i = 3; i >= 0; --i) {
+        sendPart(*clients[static_cast<std::size_t>(i)], kAnnouncementLength, knownStream().size());
+        clients[static_cast<std::size_t>(i)]->close();
+    }
+    ASSERT_TRUE(log.waitForEnds(4));
+    receiver.requestStop();
+    EXPECT_EQ(receiver.finish(), 0);
+    EXPECT_EQ(log.mostLive(), 2);
+    ASSERT_EQ(log.bytes().size(), 4u);
+    for (const auto& [number, bytes] : log.bytes()) EXPECT_EQ(bytes, knownStream()) << number;
+}
+
+TEST(SideBySide, TextLinesCarryTheirTagOnlyWhileSeveralRunsAreLive) {
+    SharedText out, status;
+    RecvOptions options;
+    options.port = 0;
+    std::promise<int> bound;
+    std::atomic<bool> stop{false};
+    std::thread tool([&] {
+        bool first = true;
+        runRecv(
+            options, out, status, [&] { return stop.load(); },
+            [&](int port) {
+                if (first) bound.set_value(port);
+                first = false;
+            });
+    });
+    std::future<int> boundPort = bound.get_future();
+    ASSERT_EQ(boundPort.wait_for(kPatience), std::future_status::ready);
+    int port = boundPort.get();
+    const Bytes stream = knownStream();
+    LoopbackClient first, second;
+    ASSERT_TRUE(first.connectTo(port));
+    ASSERT_TRUE(first.sendAll(stream.data(), 60));
+    ASSERT_TRUE(out.waitFor("simulation t=", 1, kPatience));
+    ASSERT_TRUE(second.connectTo(port));
+    ASSERT_TRUE(second.sendAll(stream.data(), 60));
+    ASSERT_TRUE(out.waitFor("[2] simulation t=", 1, kPatience));
+    ASSERT_TRUE(first.sendAll(stream.data() + 60, 156));
+    ASSERT_TRUE(out.waitFor("[1] object", 1, kPatience));
+    second.close();
+    ASSERT_TRUE(out.waitFor("connection 2: the sender closed the connection", 1, kPatience));
+    ASSERT_TRUE(first.sendAll(stream.data() + 216, 156));
+    first.close();
+    ASSERT_TRUE(out.waitFor("connection 1: the sender closed the connection", 1, kPatience));
+    stop = true;
+    tool.join();
+    const std::string text = out.text();
+    EXPECT_EQ(text.rfind("simulation t=", 0), 0u) << text;
+    // The second object line of connection 1 came when it was the only run left.
+    EXPECT_NE(text.find("\nobject     t=0.000 #1 \"arm\""), std::string::npos) << text;
+    EXPECT_NE(status.text().find("connection 2 accepted from 127.0.0.1:"), std::string::npos);
+}
+
+// Clients that send nothing, or not a whole record, within the first-record timeout.
+struct SilentCase {
+    const char* name;
+    std::size_t bytesSent;  // of an object message
+    bool isRun;             // bytes came: it has a summary of its own
+};
+
+class SilentClients : public ::testing::TestWithParam<SilentCase> {};
+
+TEST_P(SilentClients, AreClosedAtTheirTimeoutWhileASimulationIsReceivedWhole) {
+    const SilentCase& silent = GetParam();
+    const int kTimeoutMs = 300;
+    RunLog log;
+    LoopbackReceiver receiver(log.maker(), /*once=*/false, 0, [](ListenSettings& settings) {
+        settings.firstRecordTimeoutMs = kTimeoutMs;
+    });
+    int port = receiver.port();
+    ASSERT_NE(port, 0);
+    const auto connected = std::chrono::steady_clock::now();
+    SimulationSender quiet(port);
+    if (silent.bytesSent > 0) {
+        const Bytes stream = knownStream();
+        ASSERT_EQ(winsock::send(quiet.socket(), reinterpret_cast<const char*>(&stream[60]),
+                                static_cast<int>(silent.bytesSent), 0),
+                  static_cast<int>(silent.bytesSent));
+    }
+    // A simulation that starts with the silent client and pauses past the timeout after
+    // its first record: the pause must not close it.
+    SimulationSender slow(port);
+    SimInitializationData simulation = knownSimulation();
+    slow.send(simulation);
+    ASSERT_TRUE(quiet.waitUntilClosedByReceiver(kPatience));
+    EXPECT_GE(std::chrono::steady_clock::now() - connected, std::chrono::milliseconds(kTimeoutMs));
+    ObjectInitializationData base = knownObject(0, 255, "base");
+    slow.send(base);
+    slow.close();
+    ASSERT_TRUE(log.waitForEnds(silent.isRun ? 2 : 1));
+    receiver.requestStop();
+    EXPECT_EQ(receiver.finish(), 0);
+
+    std::vector<ConnectionSummary> runs;
+    for (const auto& [number, summary] : log.summaries()) runs.push_back(summary);
+    ASSERT_EQ(runs.size(), silent.isRun ? 2u : 1u);
+    const ConnectionSummary& simulationRun = runs.back().records() == 2 ? runs.back() : runs[0];
+    EXPECT_EQ(simulationRun.end, StreamEnd::peerClosed);
+    EXPECT_EQ(simulationRun.records(), 2);
+    if (silent.isRun) {
+        const ConnectionSummary& quietRun = runs.back().records() == 2 ? runs[0] : runs.back();
+        EXPECT_EQ(quietRun.end, StreamEnd::firstRecordTimeout);
+        EXPECT_EQ(quietRun.bytesHeld, static_cast<int64_t>(silent.bytesSent));
+    } else {
+        EXPECT_NE(receiver.status.text().find("it sent nothing within 300 ms"), std::string::npos)
+            << receiver.status.text();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, SilentClients,
+                         ::testing::Values(SilentCase{"Nothing", 0, false},
+                                           SilentCase{"PartOfARecord", 100, true}),
+                         [](const ::testing::TestParamInfo<SilentCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A port scan, or a client that changed its mind: connected, then gone without a byte.
+TEST(SideBySide, ClientsThatSendNothingAreNoRunAndOnceWaitsForARealOne) {
+    for (bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "orderly close");
+        RunLog log;
+        LoopbackReceiver receiver(log.maker(), /*once=*/true);
+        int port = receiver.port();
+        ASSERT_NE(port, 0);
+        const int kProbes = 5;
+        for (int probe = 1; probe <= kProbes; ++probe) {
+            LoopbackClient client;
+            ASSERT_TRUE(client.connectTo(port));
+            reset ? client.reset() : client.close();
+            // Ready again once the probe's connection has been served and closed.
+            ASSERT_TRUE(receiver.waitUntilReadyFor(1 + probe));
+        }
+        EXPECT_EQ(log.starts(), 0) << "a probe became a run";
+        SimulationSender(port).sendKnownStream();
+        EXPECT_EQ(receiver.finish(), 0);
+        ASSERT_EQ(log.summaries().size(), 1u);
+        EXPECT_EQ(log.summaries().begin()->first, 1);
+        EXPECT_EQ(log.bytes().at(1), knownStream());
+    }
+}
+
+}  // namespace
