@@ -152,6 +152,29 @@ TEST(SideBySide, PastTheBoundClientsWaitConnectedAndArriveWhole) {
     for (const auto& [number, bytes] : log.bytes()) EXPECT_EQ(bytes, knownStream()) << number;
 }
 
+TEST(SideBySide, AtAStopWhatWaitsInTheBacklogIsReadNotReset) {
+    RunLog log;
+    LoopbackReceiver receiver(log.maker(), /*once=*/false, 0,
+                              [](ListenSettings& settings) { settings.maxConnections = 1; });
+    int port = receiver.port();
+    ASSERT_NE(port, 0);
+    LoopbackClient served, waiting;
+    ASSERT_TRUE(served.connectTo(port));
+    sendPart(served, 0, kAnnouncementLength);
+    ASSERT_TRUE(log.waitForStarts(1));
+    ASSERT_TRUE(waiting.connectTo(port));
+    sendPart(waiting, 0, encodedKnownStream().size());
+    waiting.close();
+    receiver.requestStop();
+    EXPECT_EQ(receiver.finish(), 0);
+    ASSERT_EQ(log.bytes().size(), 2u);
+    EXPECT_EQ(log.summaries().at(1).end, StreamEnd::interrupted);
+    EXPECT_EQ(log.bytes().at(1), Bytes(encodedKnownStream().begin(),
+                                       encodedKnownStream().begin() + kAnnouncementLength));
+    EXPECT_EQ(log.bytes().at(2), encodedKnownStream());
+    EXPECT_EQ(log.summaries().at(2).records(), kKnownStreamRecords);
+}
+
 TEST(SideBySide, TextLinesCarryTheirTagOnlyWhileSeveralRunsAreLive) {
     SharedText out, status;
     RecvOptions options;

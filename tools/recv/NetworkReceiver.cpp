@@ -83,6 +83,7 @@ int NetworkReceiver::run() {
     }
     for (Worker& worker : workers_) worker.thread.join();
     workers_.clear();
+    takeWhatWaits(listener);
     std::lock_guard<std::mutex> guard(outcomeMutex_);
     return onceStatus_.value_or(0);
 }
@@ -123,6 +124,19 @@ void NetworkReceiver::finishRun(const ConnectionSummary& summary) {
     if (onceStatus_) return;
     onceStatus_ = summary.damaged() ? 2 : 0;
     onceDone_ = true;
+}
+
+// Closing the listener resets the connections still in its backlog, and with them what
+// their simulations have sent so far. Each is accepted instead and what it has sent is
+// read, shown, recorded and summarised as interrupted.
+void NetworkReceiver::takeWhatWaits(SimListener& listener) {
+    for (int taken = 0; taken < backlogFor(settings_.maxConnections); ++taken) {
+        if (!listener.waitForConnection(0)) return;
+        SimProtocol protocol(kBufferSize);
+        SimPeer peer{};
+        if (listener.acceptInto(protocol, &peer) != 0) continue;
+        receiveConnection(protocol, peerText(peer), context_);
+    }
 }
 
 void NetworkReceiver::reportAcceptFailures(SimListener& listener) {

@@ -67,6 +67,7 @@ private:
     void acceptOne(SimListener& listener);
     void serve(std::unique_ptr<SimProtocol> protocol, std::string peer, Worker& worker);
     void finishRun(const ConnectionSummary& summary);
+    void takeWhatWaits(SimListener& listener);
     void reportAcceptFailures(SimListener& listener);
     void reapFinishedWorkers();
     bool stopping() const;
