@@ -31,11 +31,14 @@ using Bytes = std::vector<unsigned char>;
 namespace fs = std::filesystem;
 const auto kPatience = std::chrono::seconds(60);
 
+// The text of a file, its lines ended in LF (Windows programs end theirs in CR LF).
 std::string readText(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    return text.str();
+    std::string lines = text.str();
+    lines.erase(std::remove(lines.begin(), lines.end(), '\r'), lines.end());
+    return lines;
 }
 
 // The example model, sending to `port`.
@@ -47,6 +50,12 @@ std::string modelFor(const TempDirectory& directory, int port) {
     return path;
 }
 
+// std::system's result as an exit status: POSIX gives the wait status, with the status
+// in its second byte; Windows gives the status itself.
+int exitStatusOf(int systemResult) {
+    return systemResult != 0 && systemResult % 256 == 0 ? systemResult / 256 : systemResult;
+}
+
 // Runs wenlox-sim with `arguments` after the model; its exit status.
 int runSimulator(const std::string& model, const std::string& arguments,
                  const std::string& outputPath) {
@@ -56,7 +65,7 @@ int runSimulator(const std::string& model, const std::string& arguments,
     // cmd.exe drops the outermost pair of quotes.
     command = "\"" + command + "\"";
 #endif
-    return std::system(command.c_str());
+    return exitStatusOf(std::system(command.c_str()));
 }
 
 // The bytes of one run as the transport's own server role receives them.
@@ -180,6 +189,81 @@ TEST(RecvSimulations, EightStartedTogetherEachArriveWholeInTheirOwnRecording) {
         EXPECT_EQ(fileBytes(recordingOf(directory, run)), reference) << "run " << run;
     EXPECT_EQ(receiver.out.count("the sender closed the connection"), kSimulations)
         << receiver.out.text();
+}
+
+int count(const std::string& text, const std::string& needle) {
+    int found = 0;
+    for (std::size_t at = text.find(needle); at != std::string::npos;
+         at = text.find(needle, at + needle.size()))
+        ++found;
+    return found;
+}
+
+// A receiver that takes the first message of a run, then resets the connection: what
+// the simulation sends after that is lost.
+int acceptAndResetAfterTheFirstMessage(SimProtocol& receiver) {
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    bool accepted = false;
+    int port = receiver.localPort();
+    while (!accepted && std::chrono::steady_clock::now() < deadline) {
+        receiver.waitForData(100);
+        accepted = receiver.listenForClient(SOCK_STREAM, htonl(INADDR_LOOPBACK), port, 1);
+    }
+    while (accepted && receiver.recordsReceived() == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+        receiver.waitForData(100);
+        receiver.receiveData();
+    }
+    linger abortive = {1, 0};
+    winsock::setsockopt(receiver.getConnectedSocket(), SOL_SOCKET, SO_LINGER,
+                        reinterpret_cast<const char*>(&abortive), sizeof abortive);
+    receiver.closeConnection();
+    return accepted ? 1 : 0;
+}
+
+// What a script reads from wenlox-sim: the exit status, and the line after the run.
+TEST(SimSends, ALossyRunIsStatedWithItsCountAndExits3) {
+    TempDirectory directory;
+    // Paced, so that most of the run's sends come well after a reset of its first moments.
+    const std::string kRun = "--stop-time 1 --realtime=4";
+    for (const char* receiverKind : {"whole", "none", "reset"}) {
+        SCOPED_TRACE(receiverKind);
+        const std::string which = receiverKind;
+        std::string output = directory.file(which + ".out");
+        int status = -1;
+        if (which == "whole") {
+            RecordingReceiver receiver(directory.file(which + ".rec"));
+            ASSERT_NE(receiver.port, 0);
+            status = runSimulator(modelFor(directory, receiver.port), kRun, output);
+            EXPECT_TRUE(receiver.receiveRuns(1));
+        } else {
+            SimProtocol receiver(65535);
+            receiver.listenForClient(SOCK_STREAM, htonl(INADDR_LOOPBACK), 0, 1);
+            const std::string model = modelFor(directory, receiver.localPort());
+            if (which == "none") receiver.closeConnection();  // nothing listens there now
+            auto simulation =
+                std::async(std::launch::async, [&] { return runSimulator(model, kRun, output); });
+            if (which == "reset") {
+                EXPECT_EQ(acceptAndResetAfterTheFirstMessage(receiver), 1);
+            }
+            status = simulation.get();
+        }
+        const std::string text = readText(output);
+        const int failedLines = count(text, "error in sending data (");
+        if (which == "whole") {
+            EXPECT_EQ(status, 0) << text;
+            EXPECT_EQ(failedLines, 0) << text;
+            EXPECT_EQ(count(text, "wenlox-sim: no send failed\n"), 1) << text;
+        } else {
+            EXPECT_EQ(status, 3) << text;
+            EXPECT_GT(failedLines, 0) << text;
+            EXPECT_EQ(count(text, "wenlox-sim: " + std::to_string(failedLines) +
+                                      " sends failed (the transport's \"error in sending "
+                                      "data\" lines)\n"),
+                      1)
+                << text;
+        }
+    }
 }
 
 }  // namespace

@@ -27,7 +27,6 @@ public:
 
     bool waitForStarts(int count) { return starts_.waitFor(count, kPatience); }
     bool waitForEnds(int count) { return ends_.waitFor(count, kPatience); }
-    int starts() const { return starts_.count(); }
 
     // Call once the receiver has ended.
     const std::map<int, Bytes>& bytes() const { return bytes_; }
@@ -289,14 +288,13 @@ TEST(SideBySide, ClientsThatSendNothingAreNoRunAndOnceWaitsForARealOne) {
         int port = receiver.port();
         ASSERT_NE(port, 0);
         const int kProbes = 5;
+        // The probes come first in the backlog: --once must pass over each of them (or
+        // see none at all, where the system drops a client that left before its accept).
         for (int probe = 1; probe <= kProbes; ++probe) {
             LoopbackClient client;
             ASSERT_TRUE(client.connectTo(port));
             reset ? client.reset() : client.close();
-            // Ready again once the probe's connection has been served and closed.
-            ASSERT_TRUE(receiver.waitUntilReadyFor(1 + probe));
         }
-        EXPECT_EQ(log.starts(), 0) << "a probe became a run";
         SimulationSender(port).sendKnownStream();
         EXPECT_EQ(receiver.finish(), 0);
         ASSERT_EQ(log.summaries().size(), 1u);
