@@ -15,7 +15,7 @@ using Clock = std::chrono::steady_clock;
 // this many records.
 const int kRecordsBetweenStopChecks = 4096;
 
-std::string secondsText(int milliseconds) {
+std::string durationText(int milliseconds) {
     if (milliseconds % 1000 == 0) return std::to_string(milliseconds / 1000) + " s";
     return std::to_string(milliseconds) + " ms";
 }
@@ -150,7 +150,7 @@ ConnectionOutcome receiveConnection(SimProtocol& protocol, const std::string& pe
         if (context.announce && outcome.kind == ConnectionKind::silent)
             context.output->writeStatus(
                 "closed the connection from " + peer + ": it sent nothing within " +
-                secondsText(context.firstRecordTimeoutMs) + " (--first-record-timeout)\n");
+                durationText(context.firstRecordTimeoutMs) + " (--first-record-timeout)\n");
         if (context.announce && outcome.kind == ConnectionKind::leftEmpty)
             context.output->writeStatus("a client from " + peer +
                                         " left without sending anything; not a simulation\n");
@@ -160,7 +160,7 @@ ConnectionOutcome receiveConnection(SimProtocol& protocol, const std::string& pe
     summary.end = end;
     summary.errorText = errorText;
     if (end == StreamEnd::firstRecordTimeout)
-        summary.errorText = secondsText(context.firstRecordTimeoutMs);
+        summary.errorText = durationText(context.firstRecordTimeoutMs);
     summary.bytes = protocol.bytesReceived();
     summary.stopOffset = protocol.streamOffset();
     summary.bytesHeld = protocol.bytesPending();
