@@ -9,6 +9,7 @@
 
 #include "KnownStream.h"
 #include "LoopbackReceiver.h"
+#include "TempDirectory.h"
 #include "tests/robustness/LoopbackClient.h"
 #include "tools/common/SummaryPrinter.h"
 #include "tools/recv/RecvCommand.h"
@@ -91,6 +92,43 @@ const Bytes& encodedKnownStream() {
 void sendPart(LoopbackClient& client, std::size_t from, std::size_t to) {
     EXPECT_TRUE(client.sendAll(encodedKnownStream().data() + from, to - from));
 }
+
+// wenlox-recv's own run on a free port, in a thread of its own.
+class RecvTool {
+public:
+    explicit RecvTool(RecvOptions options) {
+        options.port = 0;
+        std::future<int> boundPort = bound_.get_future();
+        runner_ = std::thread([this, options] {
+            exitStatus_.set_value(runRecv(
+                options, out, status, [this] { return stop_.load(); },
+                [this](int port) {
+                    if (!announced_.exchange(true)) bound_.set_value(port);
+                }));
+        });
+        if (boundPort.wait_for(kPatience) == std::future_status::ready) port = boundPort.get();
+    }
+    ~RecvTool() {
+        stop_ = true;
+        runner_.join();
+    }
+    // The exit status once the tool ended by itself; empty when it did not in time.
+    std::optional<int> exitStatus() {
+        std::future<int> status = exitStatus_.get_future();
+        if (status.wait_for(kPatience) != std::future_status::ready) return std::nullopt;
+        return status.get();
+    }
+
+    int port = 0;
+    SharedText out, status;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> announced_{false};
+    std::promise<int> bound_;
+    std::promise<int> exitStatus_;
+    std::thread runner_;
+};
 
 TEST(SideBySide, EightSimulationsAtOnceArriveWholeEachInItsOwnRun) {
     const int kClients = 8;
@@ -175,23 +213,10 @@ TEST(SideBySide, AtAStopWhatWaitsInTheBacklogIsReadNotReset) {
 }
 
 TEST(SideBySide, TextLinesCarryTheirTagOnlyWhileSeveralRunsAreLive) {
-    SharedText out, status;
-    RecvOptions options;
-    options.port = 0;
-    std::promise<int> bound;
-    std::atomic<bool> stop{false};
-    std::thread tool([&] {
-        bool first = true;
-        runRecv(
-            options, out, status, [&] { return stop.load(); },
-            [&](int port) {
-                if (first) bound.set_value(port);
-                first = false;
-            });
-    });
-    std::future<int> boundPort = bound.get_future();
-    ASSERT_EQ(boundPort.wait_for(kPatience), std::future_status::ready);
-    int port = boundPort.get();
+    RecvTool tool{RecvOptions()};
+    int port = tool.port;
+    ASSERT_NE(port, 0);
+    SharedText& out = tool.out;
     const Bytes stream = knownStream();
     LoopbackClient first, second;
     ASSERT_TRUE(first.connectTo(port));
@@ -207,13 +232,32 @@ TEST(SideBySide, TextLinesCarryTheirTagOnlyWhileSeveralRunsAreLive) {
     ASSERT_TRUE(first.sendAll(stream.data() + 216, 156));
     first.close();
     ASSERT_TRUE(out.waitFor("connection 1: the sender closed the connection", 1, kPatience));
-    stop = true;
-    tool.join();
     const std::string text = out.text();
     EXPECT_EQ(text.rfind("simulation t=", 0), 0u) << text;
     // The second object line of connection 1 came when it was the only run left.
     EXPECT_NE(text.find("\nobject     t=0.000 #1 \"arm\""), std::string::npos) << text;
-    EXPECT_NE(status.text().find("connection 2 accepted from 127.0.0.1:"), std::string::npos);
+    EXPECT_NE(tool.status.text().find("connection 2 accepted from 127.0.0.1:"), std::string::npos);
+}
+
+TEST(SideBySide, ARecordingThatCannotBeWrittenEndsTheToolWithItsError) {
+    TempDirectory directory;
+    std::filesystem::create_directory(directory.file("run-2.rec"));
+    RecvOptions options;
+    options.format = OutputFormat::none;
+    options.recordPath = directory.file("run.rec");
+    RecvTool tool(options);
+    ASSERT_NE(tool.port, 0);
+    SimulationSender(tool.port).sendKnownStream();
+    ASSERT_TRUE(tool.out.waitFor("connection 1: the sender closed the connection", 1, kPatience));
+    SimulationSender second(tool.port);
+    SimInitializationData simulation = knownSimulation();
+    second.send(simulation);
+    EXPECT_EQ(tool.exitStatus(), 1);
+    EXPECT_NE(tool.status.text().find("wenlox-recv: cannot open recording " +
+                                      directory.file("run-2.rec") + ": "),
+              std::string::npos)
+        << tool.status.text();
+    EXPECT_EQ(fileBytes(directory.file("run.rec")), encodedKnownStream());
 }
 
 // Clients that send nothing, or not a whole record, within the first-record timeout.

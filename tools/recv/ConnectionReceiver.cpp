@@ -26,7 +26,7 @@ public:
     Run(const std::string& peer, const ConnectionContext& context)
         : peer_(peer), context_(context) {}
     ~Run() {
-        if (sinks_) context_.output->runEnded();
+        if (sinks_ && !ended_) context_.output->runEnded();
     }
 
     static void onBytes(void* self, const unsigned char* bytes, int32_t count) {
@@ -36,6 +36,14 @@ public:
     bool started() const { return sinks_ != nullptr; }
     SummaryCounter& counter() { return *counter_; }
     RecordSink& sinks() { return *sinks_; }
+
+    // The run is no longer live before its summary shows, so that lines of the others
+    // that follow the summary are tagged as the runs then live require.
+    void end(const ConnectionSummary& summary) {
+        context_.output->runEnded();
+        ended_ = true;
+        sinks_->connectionEnded(summary);
+    }
 
 private:
     void bytes(const unsigned char* bytes, int32_t count) {
@@ -57,6 +65,7 @@ private:
     const ConnectionContext& context_;
     std::unique_ptr<SummaryCounter> counter_;
     std::unique_ptr<RecordSink> sinks_;
+    bool ended_ = false;
 };
 
 // What is already received when the receiver stops is still handed out: the kernel's
@@ -166,7 +175,7 @@ ConnectionOutcome receiveConnection(SimProtocol& protocol, const std::string& pe
     summary.bytesHeld = protocol.bytesPending();
     summary.firstHeldByte = protocol.nextHeldByte();
     summary.wallSeconds = std::chrono::duration<double>(Clock::now() - accepted).count();
-    run.sinks().connectionEnded(summary);
+    run.end(summary);
     outcome.kind = ConnectionKind::run;
     outcome.summary = summary;
     return outcome;

@@ -29,7 +29,7 @@ NetworkReceiver::NetworkReceiver(ListenSettings settings, SinkMaker makeSinks, S
       slots_(settings_.maxConnections) {}
 
 NetworkReceiver::~NetworkReceiver() {
-    onceDone_ = true;
+    selfStopped_ = true;
     for (Worker& worker : workers_) worker.thread.join();
 }
 
@@ -37,7 +37,7 @@ std::string NetworkReceiver::endpointText() const {
     return settings_.addressText + ":" + std::to_string(settings_.port);
 }
 
-bool NetworkReceiver::stopping() const { return onceDone_ || stopRequested(); }
+bool NetworkReceiver::stopping() const { return selfStopped_ || stopRequested(); }
 
 int NetworkReceiver::run() {
     SimListener listener;
@@ -83,6 +83,7 @@ int NetworkReceiver::run() {
     }
     for (Worker& worker : workers_) worker.thread.join();
     workers_.clear();
+    if (failure_) std::rethrow_exception(failure_);
     takeWhatWaits(listener);
     std::lock_guard<std::mutex> guard(outcomeMutex_);
     return onceStatus_.value_or(0);
@@ -105,7 +106,18 @@ void NetworkReceiver::acceptOne(SimListener& listener) {
 
 void NetworkReceiver::serve(std::unique_ptr<SimProtocol> protocol, std::string peer,
                             Worker& worker) {
-    ConnectionOutcome outcome = receiveConnection(*protocol, peer, context_);
+    ConnectionOutcome outcome;
+    try {
+        outcome = receiveConnection(*protocol, peer, context_);
+    } catch (const ToolError&) {
+        // A sink that cannot go on (a recording that cannot be written) ends the tool, as
+        // it would on the main thread: the other runs stop and run() throws the error.
+        protocol->closeConnection();
+        std::lock_guard<std::mutex> guard(outcomeMutex_);
+        if (!failure_) failure_ = std::current_exception();
+        selfStopped_ = true;
+        outcome = ConnectionOutcome();
+    }
     protocol.reset();
     if (outcome.kind == ConnectionKind::run) finishRun(outcome.summary);
     const bool lastOne = --liveConnections_ == 0;
@@ -123,7 +135,7 @@ void NetworkReceiver::finishRun(const ConnectionSummary& summary) {
     std::lock_guard<std::mutex> guard(outcomeMutex_);
     if (onceStatus_) return;
     onceStatus_ = summary.damaged() ? 2 : 0;
-    onceDone_ = true;
+    selfStopped_ = true;
 }
 
 // Closing the listener resets the connections still in its backlog, and with them what

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <list>
 #include <memory>
@@ -55,7 +56,8 @@ public:
 
     // Serves connections until stopped, or until the first run ends with `once`. Returns
     // the exit status: 2 when `once` and its run's stream broke, else 0. Throws ToolError
-    // when the listening socket cannot be set up (a port in use, a foreign address).
+    // when the listening socket cannot be set up (a port in use, a foreign address), or
+    // the first ToolError of a run's sinks, once every connection has ended.
     int run();
 
 private:
@@ -80,10 +82,11 @@ private:
     ConnectionContext context_;
     std::list<Worker> workers_;
     std::atomic<int> nextNumber_{1};
-    std::atomic<bool> onceDone_{false};
+    std::atomic<bool> selfStopped_{false};
     std::atomic<int> liveConnections_{0};
     std::mutex outcomeMutex_;
     std::optional<int> onceStatus_;
+    std::exception_ptr failure_;  // the first ToolError of a connection's thread
 };
 
 }  // namespace wenlox::tools
