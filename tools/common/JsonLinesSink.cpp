@@ -76,7 +76,9 @@ std::string recordAsJson(const SimData& record) {
 void JsonLinesSink::record(const SimData& record) {
     std::string line = recordAsJson(record);
     // The record's object, opened with the connection's number as its first key.
-    if (!line.empty()) out_ << "{\"connection\":" << connection_ << ',' << line.substr(1) << '\n';
+    if (line.empty()) return;
+    out_ << "{\"connection\":" << connection_ << ',';
+    out_.write(line.data() + 1, static_cast<std::streamsize>(line.size() - 1)) << '\n';
 }
 
 }  // namespace wenlox::tools

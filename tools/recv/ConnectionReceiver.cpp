@@ -138,6 +138,7 @@ ConnectionOutcome receiveConnection(SimProtocol& protocol, const std::string& pe
             end = endAfterStop(protocol, run);
             break;
         }
+        if (run.started()) run.sinks().flush();
         context.beforeWait();
         int waitMs = context.waitMs;
         if (protocol.recordsReceived() == 0) {

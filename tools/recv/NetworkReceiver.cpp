@@ -39,6 +39,16 @@ std::string NetworkReceiver::endpointText() const {
 
 bool NetworkReceiver::stopping() const { return selfStopped_ || stopRequested(); }
 
+// The end of the --once run comes from its own thread, which cannot end the wait on the
+// listening socket: while that run is under way the wait is short, so that the tool
+// exits as soon as the run has ended.
+int NetworkReceiver::acceptWaitMs() const {
+    const int kOnceRunWaitMs = 10;
+    if (settings_.once && liveConnections_ > 0 && kOnceRunWaitMs < settings_.waitMs)
+        return kOnceRunWaitMs;
+    return settings_.waitMs;
+}
+
 int NetworkReceiver::run() {
     SimListener listener;
     if (!listener.open(settings_.address, settings_.port, backlogFor(settings_.maxConnections)))
@@ -69,7 +79,7 @@ int NetworkReceiver::run() {
             continue;
         }
         boundAnnounced = false;
-        while (!stopping() && !listener.waitForConnection(settings_.waitMs)) {
+        while (!stopping() && !listener.waitForConnection(acceptWaitMs())) {
             if (liveConnections_ == 0) beforeWait();
             reportAcceptFailures(listener);
             reapFinishedWorkers();

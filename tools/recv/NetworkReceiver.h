@@ -73,6 +73,7 @@ private:
     void reportAcceptFailures(SimListener& listener);
     void reapFinishedWorkers();
     bool stopping() const;
+    int acceptWaitMs() const;
     std::string endpointText() const;
 
     ListenSettings settings_;

@@ -20,6 +20,11 @@ std::unique_ptr<RecordSink> formatSink(OutputFormat format, std::ostream& out, b
     return nullptr;
 }
 
+void RunSinks::flush() {
+    sinks_.flush();
+    for (auto& stream : streams_) stream->flush();
+}
+
 std::ostream& RunSinks::addStream(std::unique_ptr<std::ostream> stream) {
     streams_.push_back(std::move(stream));
     return *streams_.back();

@@ -34,9 +34,13 @@ public:
         sinks_.bytesReceived(bytes, count);
     }
     void record(const SimData& record) override { sinks_.record(record); }
+    // The run's records show before its summary.
     void connectionEnded(const ConnectionSummary& summary) override {
+        flush();
         sinks_.connectionEnded(summary);
+        flush();
     }
+    void flush() override;
 
 private:
     std::vector<std::unique_ptr<std::ostream>> streams_;  // destroyed after sinks_

@@ -1,5 +1,7 @@
 #include "SharedOutput.h"
 
+#include <cstring>
+
 namespace wenlox::tools {
 
 std::string connectionTag(int connectionNumber) {
@@ -54,10 +56,16 @@ void SharedOutput::writeLines(std::ostream& target, const std::string& text,
     if (&target == &status_) target.flush();
 }
 
+// Lines for standard output are handed on in blocks (at most kBlockBytes, and whenever the
+// connection waits), so that a fast stream takes the shared lock once per block instead
+// of once per record; status lines go at once.
 class ConnectionStreamBuffer : public std::streambuf {
 public:
     ConnectionStreamBuffer(SharedOutput& shared, std::ostream& target, std::string tag)
-        : shared_(shared), target_(target), tag_(std::move(tag)) {}
+        : shared_(shared),
+          target_(target),
+          tag_(std::move(tag)),
+          immediate_(&target == &shared.status_) {}
     ~ConnectionStreamBuffer() override {
         if (!pending_.empty()) shared_.writeLines(target_, pending_, tag_);
     }
@@ -70,25 +78,41 @@ protected:
         return c;
     }
     std::streamsize xsputn(const char* text, std::streamsize count) override {
-        pending_.append(text, static_cast<std::size_t>(count));
-        std::size_t lastNewline = pending_.rfind('\n');
-        if (lastNewline != std::string::npos) {
-            shared_.writeLines(target_, pending_.substr(0, lastNewline + 1), tag_);
-            pending_.erase(0, lastNewline + 1);
-        }
+        const std::size_t size = static_cast<std::size_t>(count);
+        const bool endsLine = std::memchr(text, '\n', size) != nullptr;
+        pending_.append(text, size);
+        if (endsLine) completeLines_ = true;
+        if (completeLines_ && (immediate_ || pending_.size() >= kBlockBytes)) handOn();
         return count;
     }
     int sync() override {
-        if (&target_ == &shared_.status_) return 0;
-        shared_.flushOut();
+        if (completeLines_) handOn();
+        if (!immediate_) shared_.flushOut();
         return 0;
     }
 
 private:
+    static const std::size_t kBlockBytes = 16 * 1024;
+
+    void handOn() {
+        std::size_t lastNewline = pending_.rfind('\n');
+        if (lastNewline == std::string::npos) return;
+        if (lastNewline + 1 == pending_.size()) {
+            shared_.writeLines(target_, pending_, tag_);
+            pending_.clear();
+        } else {
+            shared_.writeLines(target_, pending_.substr(0, lastNewline + 1), tag_);
+            pending_.erase(0, lastNewline + 1);
+        }
+        completeLines_ = false;
+    }
+
     SharedOutput& shared_;
     std::ostream& target_;
     std::string tag_;
+    bool immediate_;
     std::string pending_;
+    bool completeLines_ = false;
 };
 
 ConnectionStream::ConnectionStream(SharedOutput& shared, Target target, std::string tag)

@@ -42,9 +42,10 @@ private:
 };
 
 // A stream of one connection over one of the shared streams. Text reaches the shared
-// stream line by line as each line is complete; the rest waits for its newline (or for
-// the stream's end). With a tag, every line is prefixed with it while several runs are
-// live.
+// stream in whole lines: status lines as each is complete, standard output's in blocks
+// and at every flush (which the connection does before each wait); a line without its
+// newline waits for it, or for the stream's end. With a tag, every line is prefixed with
+// it while several runs are live.
 class ConnectionStream : public std::ostream {
 public:
     enum class Target { out, status };
