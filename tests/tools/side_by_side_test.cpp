@@ -348,3 +348,38 @@ TEST(SideBySide, ClientsThatSendNothingAreNoRunAndOnceWaitsForARealOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecvCommandLine, ConnectionBoundAndFirstRecordTimeout) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::optional<int> status;
+        int maxConnections;
+        double timeoutSeconds;
+    } cases[] = {
+        {{}, std::nullopt, 16, 10.0},
+        {{"--max-connections", "3", "--first-record-timeout", "0.5"}, std::nullopt, 3, 0.5},
+        {{"--max-connections", "0"}, 1, 16, 10.0},
+        {{"--first-record-timeout", "0"}, 1, 16, 10.0},
+        {{"--first-record-timeout", "soon"}, 1, 16, 10.0},
+        {{"--input", "a.rec", "--max-connections", "2"}, 1, 16, 10.0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> words{"wenlox-recv"};
+        words.insert(words.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        RecvOptions options;
+        std::ostringstream out, err;
+        EXPECT_EQ(
+            parseRecvCommandLine(static_cast<int>(argv.size()), argv.data(), options, out, err),
+            c.status)
+            << ::testing::PrintToString(c.arguments);
+        if (c.status) continue;
+        EXPECT_EQ(options.maxConnections, c.maxConnections);
+        EXPECT_EQ(options.firstRecordTimeoutSeconds, c.timeoutSeconds);
+    }
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "NetworkReceiver.h"
 #include "RunSinks.h"
 
 #ifdef WENLOX_WITH_VIEW
@@ -27,8 +28,8 @@ struct RecvOptions {
     std::string inputPath;   // empty: listen on the network
     bool once = false;
     bool quiet = false;
-    int maxConnections = 16;
-    double firstRecordTimeoutSeconds = 10.0;
+    int maxConnections = kDefaultMaxConnections;
+    double firstRecordTimeoutSeconds = kDefaultFirstRecordTimeoutMs / 1000.0;
 #ifdef WENLOX_WITH_VIEW
     view::ViewCommandOptions view;
 #endif
