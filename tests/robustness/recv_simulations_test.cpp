@@ -16,14 +16,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "SharedText.h"
 #include "net/SimProtocol.h"
-#include "tests/tools/TempDirectory.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/WatchedText.h"
 #include "tools/recv/RecvCommand.h"
 
 using namespace wenlox::tools;
 using wenlox::test::fileBytes;
-using wenlox::test::TempDirectory;
+using wenlox::test::ScratchDirectory;
+using wenlox::test::WatchedText;
 
 namespace {
 
@@ -42,7 +43,7 @@ std::string readText(const fs::path& path) {
 }
 
 // The example model, sending to `port`.
-std::string modelFor(const TempDirectory& directory, int port) {
+std::string modelFor(const ScratchDirectory& directory, int port) {
     nlohmann::json model = nlohmann::json::parse(readText(WENLOX_DEMO_MODEL));
     for (nlohmann::json& block : model["blocks"]) block["parameters"]["Port"] = port;
     std::string path = directory.file("model-" + std::to_string(port) + ".json");
@@ -69,7 +70,7 @@ int runSimulator(const std::string& model, const std::string& arguments,
 }
 
 // The bytes of one run as the transport's own server role receives them.
-Bytes referenceRun(const TempDirectory& directory, const std::string& simArguments) {
+Bytes referenceRun(const ScratchDirectory& directory, const std::string& simArguments) {
     SimProtocol receiver(65535);
     Bytes bytes;
     receiver.observeRawBytes(
@@ -134,8 +135,8 @@ public:
 
     int port = 0;
     int exitStatus = -1;
-    SharedText out;  // summaries (format none)
-    SharedText status;
+    WatchedText out;  // summaries (format none)
+    WatchedText status;
 
 private:
     std::atomic<bool> stop_{false};
@@ -144,13 +145,13 @@ private:
     std::thread runner_;
 };
 
-std::string recordingOf(const TempDirectory& directory, int connection) {
+std::string recordingOf(const ScratchDirectory& directory, int connection) {
     return directory.file(connection == 1 ? "run.rec"
                                           : "run-" + std::to_string(connection) + ".rec");
 }
 
 TEST(RecvSimulations, TwentyRunsBackToBackAreRecordedByteForByte) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     const std::string kRun = "--stop-time 0.5";
     const Bytes reference = referenceRun(directory, kRun);
     ASSERT_GT(reference.size(), 60u);
@@ -168,7 +169,7 @@ TEST(RecvSimulations, TwentyRunsBackToBackAreRecordedByteForByte) {
 
 TEST(RecvSimulations, EightStartedTogetherEachArriveWholeInTheirOwnRecording) {
     const int kSimulations = 8;
-    TempDirectory directory;
+    ScratchDirectory directory;
     // Paced, so that the simulations overlap.
     const std::string kRun = "--stop-time 1 --realtime=4";
     const Bytes reference = referenceRun(directory, kRun);
@@ -223,7 +224,7 @@ int acceptAndResetAfterTheFirstMessage(SimProtocol& receiver) {
 
 // What a script reads from wenlox-sim: the exit status, and the line after the run.
 TEST(SimSends, ALossyRunIsStatedWithItsCountAndExits3) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     // Paced, so that most of the run's sends come well after a reset of its first moments.
     const std::string kRun = "--stop-time 1 --realtime=4";
     for (const char* receiverKind : {"whole", "none", "reset"}) {

@@ -17,7 +17,7 @@
 #include "EventCount.h"
 #include "KnownStream.h"
 #include "net/SimProtocol.h"
-#include "tests/robustness/SharedText.h"
+#include "tests/support/WatchedText.h"
 #include "tools/common/ToolError.h"
 #include "tools/recv/NetworkReceiver.h"
 
@@ -86,7 +86,7 @@ public:
     bool waitUntilReadyFor(int count) { return readyCount_.waitFor(count, kPatience); }
 
     // The status lines, which a test may watch while the receiver runs.
-    SharedText status;
+    WatchedText status;
     std::string errorText;
 
 private:

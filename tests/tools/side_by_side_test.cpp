@@ -9,8 +9,8 @@
 
 #include "KnownStream.h"
 #include "LoopbackReceiver.h"
-#include "TempDirectory.h"
-#include "tests/robustness/LoopbackClient.h"
+#include "tests/support/RawSocket.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tools/common/SummaryPrinter.h"
 #include "tools/recv/RecvCommand.h"
 
@@ -89,7 +89,7 @@ const Bytes& encodedKnownStream() {
     return stream;
 }
 
-void sendPart(LoopbackClient& client, std::size_t from, std::size_t to) {
+void sendPart(RawSocket& client, std::size_t from, std::size_t to) {
     EXPECT_TRUE(client.sendAll(encodedKnownStream().data() + from, to - from));
 }
 
@@ -120,7 +120,7 @@ public:
     }
 
     int port = 0;
-    SharedText out, status;
+    WatchedText out, status;
 
 private:
     std::atomic<bool> stop_{false};
@@ -140,8 +140,8 @@ TEST(SideBySide, EightSimulationsAtOnceArriveWholeEachInItsOwnRun) {
     std::vector<std::thread> clients;
     for (int i = 0; i < kClients; ++i) {
         clients.emplace_back([&] {
-            LoopbackClient client;
-            ASSERT_TRUE(client.connectTo(port));
+            RawSocket client = RawSocket::connectTo(port);
+            ASSERT_TRUE(client.valid());
             sendPart(client, 0, kAnnouncementLength);
             // Every simulation is under way before any of them goes on.
             ASSERT_TRUE(log.waitForStarts(kClients));
@@ -168,10 +168,10 @@ TEST(SideBySide, PastTheBoundClientsWaitConnectedAndArriveWhole) {
                               [](ListenSettings& settings) { settings.maxConnections = 2; });
     int port = receiver.port();
     ASSERT_NE(port, 0);
-    std::vector<std::unique_ptr<LoopbackClient>> clients;
+    std::vector<std::unique_ptr<RawSocket>> clients;
     for (int i = 0; i < 4; ++i) {
-        clients.push_back(std::make_unique<LoopbackClient>());
-        ASSERT_TRUE(clients.back()->connectTo(port));
+        clients.push_back(std::make_unique<RawSocket>(RawSocket::connectTo(port)));
+        ASSERT_TRUE(clients.back()->valid());
         sendPart(*clients.back(), 0, kAnnouncementLength);
     }
     ASSERT_TRUE(log.waitForStarts(2));
@@ -195,11 +195,12 @@ TEST(SideBySide, AtAStopWhatWaitsInTheBacklogIsReadNotReset) {
                               [](ListenSettings& settings) { settings.maxConnections = 1; });
     int port = receiver.port();
     ASSERT_NE(port, 0);
-    LoopbackClient served, waiting;
-    ASSERT_TRUE(served.connectTo(port));
+    RawSocket served = RawSocket::connectTo(port);
+    ASSERT_TRUE(served.valid());
     sendPart(served, 0, kAnnouncementLength);
     ASSERT_TRUE(log.waitForStarts(1));
-    ASSERT_TRUE(waiting.connectTo(port));
+    RawSocket waiting = RawSocket::connectTo(port);
+    ASSERT_TRUE(waiting.valid());
     sendPart(waiting, 0, encodedKnownStream().size());
     waiting.close();
     receiver.requestStop();
@@ -216,13 +217,14 @@ TEST(SideBySide, TextLinesCarryTheirTagOnlyWhileSeveralRunsAreLive) {
     RecvTool tool{RecvOptions()};
     int port = tool.port;
     ASSERT_NE(port, 0);
-    SharedText& out = tool.out;
+    WatchedText& out = tool.out;
     const Bytes stream = knownStream();
-    LoopbackClient first, second;
-    ASSERT_TRUE(first.connectTo(port));
+    RawSocket first = RawSocket::connectTo(port);
+    ASSERT_TRUE(first.valid());
     ASSERT_TRUE(first.sendAll(stream.data(), 60));
     ASSERT_TRUE(out.waitFor("simulation t=", 1, kPatience));
-    ASSERT_TRUE(second.connectTo(port));
+    RawSocket second = RawSocket::connectTo(port);
+    ASSERT_TRUE(second.valid());
     ASSERT_TRUE(second.sendAll(stream.data(), 60));
     ASSERT_TRUE(out.waitFor("[2] simulation t=", 1, kPatience));
     ASSERT_TRUE(first.sendAll(stream.data() + 60, 156));
@@ -240,7 +242,7 @@ TEST(SideBySide, TextLinesCarryTheirTagOnlyWhileSeveralRunsAreLive) {
 }
 
 TEST(SideBySide, ARecordingThatCannotBeWrittenEndsTheToolWithItsError) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     std::filesystem::create_directory(directory.file("run-2.rec"));
     RecvOptions options;
     options.format = OutputFormat::none;
@@ -335,9 +337,9 @@ TEST(SideBySide, ClientsThatSendNothingAreNoRunAndOnceWaitsForARealOne) {
         // The probes come first in the backlog: --once must pass over each of them (or
         // see none at all, where the system drops a client that left before its accept).
         for (int probe = 1; probe <= kProbes; ++probe) {
-            LoopbackClient client;
-            ASSERT_TRUE(client.connectTo(port));
-            reset ? client.reset() : client.close();
+            RawSocket client = RawSocket::connectTo(port);
+            ASSERT_TRUE(client.valid());
+            reset ? client.resetAndClose() : client.close();
         }
         SimulationSender(port).sendKnownStream();
         EXPECT_EQ(receiver.finish(), 0);
