@@ -208,23 +208,28 @@ for signal in INT TERM; do
     done
 done
 
-# A stream that loses its framing stops there, by itself, says so and exits 2.
+# A stream that loses its framing stops there, by itself, says so and exits 2: a FIFO
+# whose writer sends zeros without end (a device itself is refused as no recording).
 "$bin/wenlox-recv" --port 0 --format none >sink.out 2>sink.err &
 pids+=($!)
 sink=$!
 wait_for "wenlox-recv to listen" has_line sink.err "^listening on"
 for tool in recv play; do
+    rm -f zeros
+    mkfifo zeros
+    cat /dev/zero >zeros 2>/dev/null &
+    pids+=($!)
     status=0
     if [ "$tool" = recv ]; then
-        timeout "$exit_timeout_s" "$bin/wenlox-recv" --input /dev/zero >zero.out 2>zero.err || status=$?
+        timeout "$exit_timeout_s" "$bin/wenlox-recv" --input zeros >zero.out 2>zero.err || status=$?
         report=zero.out
     else
-        timeout "$exit_timeout_s" "$bin/wenlox-play" /dev/zero --port "$(listening_port sink.err)" \
+        timeout "$exit_timeout_s" "$bin/wenlox-play" zeros --port "$(listening_port sink.err)" \
             >zero.out 2>zero.err || status=$?
         report=zero.err
     fi
-    [ "$status" -ne 124 ] || fail "wenlox-$tool kept reading /dev/zero"
-    [ "$status" -eq 2 ] || fail "wenlox-$tool exited $status on /dev/zero: $(cat zero.out zero.err)"
+    [ "$status" -ne 124 ] || fail "wenlox-$tool kept reading an endless stream of zeros"
+    [ "$status" -eq 2 ] || fail "wenlox-$tool exited $status on zeros: $(cat zero.out zero.err)"
     has_line "$report" "lost its framing at offset 0: 0x00 is no record type" ||
         fail "wenlox-$tool did not report the framing loss: $(cat zero.out zero.err)"
 done

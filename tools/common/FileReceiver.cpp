@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "RecordingFileKind.h"
 #include "StreamDecoder.h"
 #include "SummaryCounter.h"
 #include "ToolError.h"
@@ -76,6 +77,7 @@ ConnectionSummary receiveStream(std::istream& input, const std::string& name, Re
 
 RecordingFile::RecordingFile(const std::string& path, const StopRequest& stopRequested)
     : path_(path), stopRequested_(stopRequested) {
+    requireRecordingFileKind(path);
     do {
         errno = 0;
         descriptor_ = platform::openForReading(path.c_str());
