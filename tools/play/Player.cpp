@@ -14,6 +14,10 @@
 #include "tools/common/SocketErrorText.h"
 #include "tools/common/SummaryPrinter.h"
 #include "tools/common/ToolError.h"
+#ifdef WENLOX_WITH_FORMATS
+#include "tools/formats/FormatsCommand.h"
+#include "tools/formats/RawReplay.h"
+#endif
 
 namespace wenlox::tools {
 
@@ -60,8 +64,8 @@ private:
 std::optional<int> parsePlayCommandLine(int argc, char** argv, PlayOptions& options,
                                         std::ostream& out, std::ostream& err) {
     CLI::App app(
-        "Sends a recording made with wenlox-recv --record to a receiver, as the "
-        "simulation sent it.",
+        "Sends a recording made with wenlox-recv --record (a .rec file, or a .mcap one) to a "
+        "receiver, as the simulation sent it.",
         "wenlox-play");
     // A file path such as /tmp/run.rec is a path, not a Windows-style option.
     app.allow_windows_style_options(false);
@@ -98,14 +102,25 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
     try {
 #ifdef WENLOX_WITH_VIEW
         if (!options.view.endpoint.empty()) {
+#ifdef WENLOX_WITH_FORMATS
+            if (formats::looksLikeMcap(options.path))
+                throw ToolError("play into the view", options.path,
+                                "a .mcap recording plays into it with wenlox-recv --input FILE "
+                                "--view");
+#endif
             view::ViewCommandOptions shown = options.view;
             shown.pace = options.realtimeFactor;
             return view::playIntoView(options.path, shown, out, stopRequested);
         }
 #endif
+#ifdef WENLOX_WITH_FORMATS
+        formats::RecordingFile recording(options.path);
+        std::istream& input = recording.stream();
+#else
         errno = 0;
         std::ifstream input(options.path, std::ios::binary);
         if (!input) throw ToolError("open recording", options.path, lastFileErrorText());
+#endif
 
         SimProtocol protocol(kBufferSize);
         if (!protocol.connectToServer(SOCK_STREAM, options.host.c_str(), options.port)) {
@@ -123,6 +138,13 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
         out << "sent " << sender.sent() << " records from " << options.path << " to " << endpoint
             << (stopped ? " (interrupted)" : "") << '\n'
             << std::flush;
+#ifdef WENLOX_WITH_FORMATS
+        if (!stopped && recording.truncated()) {
+            err << "wenlox-play: " << recording.truncationText()
+                << "; the whole messages before it were sent\n";
+            return 2;
+        }
+#endif
         if (stopped || !summary.damaged()) return 0;
         err << "wenlox-play: " << options.path << ": " << streamEndText(summary)
             << "; the whole messages before it were sent\n";

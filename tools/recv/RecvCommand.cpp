@@ -17,6 +17,9 @@
 #include "tools/common/SummaryPrinter.h"
 #include "tools/common/TextSink.h"
 #include "tools/common/ToolError.h"
+#ifdef WENLOX_WITH_FORMATS
+#include "tools/formats/FoxgloveFeedSink.h"
+#endif
 
 namespace wenlox::tools {
 
@@ -114,6 +117,9 @@ std::optional<int> parseRecvCommandLine(int argc, char** argv, RecvOptions& opti
 #ifdef WENLOX_WITH_VIEW
     view::addViewOptions(app, options.view);
 #endif
+#ifdef WENLOX_WITH_FORMATS
+    formats::addFormatsOptions(app, options.formats);
+#endif
     if (std::optional<int> status = parseCommandLine(app, argc, argv, out, err)) return status;
     const std::map<std::string, OutputFormat> formats{{"text", OutputFormat::text},
                                                       {"jsonl", OutputFormat::jsonl},
@@ -145,7 +151,13 @@ int runRecv(const RecvOptions& options, std::ostream& out, std::ostream& status,
                 std::filesystem::equivalent(options.inputPath, options.recordPath, ignored)) {
                 throw ToolError("record to", options.recordPath, "it is the --input file");
             }
-            sinks.add(std::make_unique<RecordingSink>(options.recordPath, status));
+#ifdef WENLOX_WITH_FORMATS
+            if (formats::isMcapPath(options.recordPath))
+                sinks.add(formats::mcapRecordingSink(options.recordPath, options.formats,
+                                                     options.view.meshDir, status));
+            else
+#endif
+                sinks.add(std::make_unique<RecordingSink>(options.recordPath, status));
         }
         bool summariesWithRecords =
             options.format == OutputFormat::text || options.format == OutputFormat::none;
@@ -159,12 +171,27 @@ int runRecv(const RecvOptions& options, std::ostream& out, std::ostream& status,
                 *liveView, fromFile ? std::optional<double>(1.0) : std::nullopt, stopRequested));
         }
 #endif
+#ifdef WENLOX_WITH_FORMATS
+        std::unique_ptr<formats::FoxgloveFeed> feed =
+            formats::startFeed(options.formats, options.view.meshDir, status);
+        if (feed) sinks.add(std::make_unique<formats::FoxgloveFeedSink>(*feed));
+#endif
 
         if (!options.inputPath.empty()) {
+#ifdef WENLOX_WITH_FORMATS
+            formats::RecordingFile input(options.inputPath);
+            ConnectionSummary summary = receiveStream(input.stream(), options.inputPath, sinks);
+            if (input.truncated()) status << "wenlox-recv: " << input.truncationText() << '\n';
+#else
             ConnectionSummary summary = receiveFile(options.inputPath, sinks);
+#endif
             out.flush();
 #ifdef WENLOX_WITH_VIEW
             if (liveView) view::serveUntilStopped(stopRequested);
+#endif
+#ifdef WENLOX_WITH_FORMATS
+            if (feed) view::serveUntilStopped(stopRequested);
+            if (input.truncated()) return 2;
 #endif
             return summary.damaged() ? 2 : 0;
         }

@@ -11,6 +11,9 @@
 #ifdef WENLOX_WITH_VIEW
 #include "tools/view/ViewCommand.h"
 #endif
+#ifdef WENLOX_WITH_FORMATS
+#include "tools/formats/FormatsCommand.h"
+#endif
 
 namespace wenlox::tools {
 
@@ -29,6 +32,9 @@ struct RecvOptions {
     bool quiet = false;
 #ifdef WENLOX_WITH_VIEW
     view::ViewCommandOptions view;
+#endif
+#ifdef WENLOX_WITH_FORMATS
+    formats::FormatsCommandOptions formats;
 #endif
 };
 
