@@ -2,14 +2,12 @@
 // wenlox-recv --foxglove fed by wenlox-sim runs, and the container's readers on what
 // wenlox-recv --record FILE.mcap writes, read back by wenlox-recv --input and wenlox-play.
 import assert from 'node:assert/strict';
-import { readFileSync, writeFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { after, before, describe, test } from 'node:test';
 
 import { McapIndexedReader, McapStreamReader } from '@mcap/core';
 import { decompress } from 'fzstd';
-import WebSocket from 'ws';
-import wsProtocol from '@foxglove/ws-protocol';
 
 import { scratchFile, until } from './harness.mjs';
 import { pageQuaternion } from './stream.mjs';
@@ -18,7 +16,6 @@ import { Viewer, assertClose, latestTransforms, sceneAfter } from './viewer.mjs'
 
 const require = createRequire(import.meta.url);
 const schemas = require('@foxglove/schemas/jsonschema');
-const { FoxgloveClient } = wsProtocol;
 const textDecoder = new TextDecoder();
 const decompressHandlers = { zstd: (data, size) => decompress(data, new Uint8Array(Number(size))) };
 
