@@ -10,6 +10,7 @@
 #include "McapRecordingSink.h"
 #include "RawReplay.h"
 #include "RotationOptions.h"
+#include "tools/common/RecordingFileKind.h"
 #include "tools/common/ToolError.h"
 #include "tools/view/LiveView.h"
 
@@ -114,6 +115,7 @@ std::unique_ptr<RecordSink> mcapRecordingSink(const std::string& path,
 }
 
 RecordingFile::RecordingFile(const std::string& path) : path_(path) {
+    requireRecordingFileKind(path);
     errno = 0;
     auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
     if (!*file) throw ToolError("open recording", path, lastFileErrorText());
