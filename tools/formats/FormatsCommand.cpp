@@ -108,10 +108,11 @@ std::unique_ptr<FoxgloveFeed> startFeed(const FormatsCommandOptions& options,
 
 std::unique_ptr<RecordSink> mcapRecordingSink(const std::string& path,
                                               const FormatsCommandOptions& options,
-                                              const std::string& meshDir, std::ostream& status) {
+                                              const std::string& meshDir, std::ostream& status,
+                                              bool openFirstFileNow) {
     RecordingOptions recording;
     recording.messages = messageOptions(options, meshDir);
-    return std::make_unique<McapRecordingSink>(path, recording, status);
+    return std::make_unique<McapRecordingSink>(path, recording, status, openFirstFileNow);
 }
 
 RecordingFile::RecordingFile(const std::string& path) : path_(path) {

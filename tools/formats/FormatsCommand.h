@@ -40,10 +40,12 @@ bool isMcapPath(const std::string& path);
 std::unique_ptr<FoxgloveFeed> startFeed(const FormatsCommandOptions& options,
                                         const std::string& meshDir, std::ostream& status);
 
-// The sink that records to `path` in the container format. Throws ToolError.
+// The sink that records to `path` in the container format (McapRecordingSink.h says what
+// `openFirstFileNow` does). Throws ToolError.
 std::unique_ptr<RecordSink> mcapRecordingSink(const std::string& path,
                                               const FormatsCommandOptions& options,
-                                              const std::string& meshDir, std::ostream& status);
+                                              const std::string& meshDir, std::ostream& status,
+                                              bool openFirstFileNow = true);
 
 // A recording file as the stream it holds: a .rec as it is, a .mcap (found by its magic)
 // through its /wenlox/raw channel. Throws ToolError when the file cannot be opened.

@@ -20,10 +20,12 @@ constexpr auto kBatchWait = std::chrono::milliseconds(5);
 }  // namespace
 
 McapRecordingSink::McapRecordingSink(std::string basePath, RecordingOptions options,
-                                     std::ostream& status)
+                                     std::ostream& status, bool openFirstFileNow)
     : basePath_(std::move(basePath)), options_(std::move(options)), status_(status) {
-    open(basePath_);
-    firstFileUnused_ = true;
+    if (openFirstFileNow) {
+        open(basePath_);
+        firstFileUnused_ = true;
+    }
     writer_ = std::thread([this] { writeWhileRunning(); });
 }
 

@@ -34,9 +34,11 @@ public:
     // 1.6 M/s); the writer's batch may hold as much again.
     static constexpr std::size_t kMaxQueuedBytes = 16u << 20;
 
-    // Opens the first file at once, so that a path that cannot be written fails before any
-    // connection. Throws ToolError.
-    McapRecordingSink(std::string basePath, RecordingOptions options, std::ostream& status);
+    // With `openFirstFileNow` the first file is opened at once, so that a path that cannot
+    // be written fails before any connection; without it every file is opened as its
+    // connection starts (one sink per connection). Throws ToolError.
+    McapRecordingSink(std::string basePath, RecordingOptions options, std::ostream& status,
+                      bool openFirstFileNow = true);
     ~McapRecordingSink() override;
 
     void connectionStarted(int connectionNumber) override;

@@ -11,7 +11,7 @@ import { decompress } from 'fzstd';
 
 import { scratchFile, until } from './harness.mjs';
 import { pageQuaternion } from './stream.mjs';
-import { Receiver, play, recvInput, simulate } from './tools.mjs';
+import { Receiver, jsonlRecords, play, recvInput, simulate } from './tools.mjs';
 import { Viewer, assertClose, latestTransforms, sceneAfter } from './viewer.mjs';
 
 const require = createRequire(import.meta.url);
@@ -218,7 +218,7 @@ describe('wenlox-recv --record FILE.mcap of a wenlox-sim run', () => {
   test('wenlox-recv --input reads it back as the run it recorded', async () => {
     const result = await recvInput(mcapFile, '--format', 'jsonl', '--quiet');
     assert.equal(result.status, 0, result.stderr);
-    assert.deepEqual(result.stdout.split('\n').map((line) => JSON.parse(line)), records);
+    assert.deepEqual(jsonlRecords(result.stdout.split('\n')), records);
   });
 
   test('wenlox-play sends it as the simulation did', async () => {

@@ -26,6 +26,15 @@ function start(program, args) {
   return result;
 }
 
+// A jsonl line's record fields; the connection's number, where a line gives it, is no field
+// of the record channels.
+export function jsonlRecords(lines) {
+  return lines.filter((line) => line.length).map((line) => {
+    const { connection, ...record } = JSON.parse(line);
+    return record;
+  });
+}
+
 export class Receiver {
   // Starts wenlox-recv on a free port with `args`; resolves once it listens (and serves
   // the feed, when asked to).
@@ -62,9 +71,9 @@ export class Receiver {
     });
   }
 
-  // The jsonl lines printed so far, parsed.
+  // The jsonl lines printed so far, as the records they give.
   records() {
-    return this.process.stdout.map((line) => JSON.parse(line));
+    return jsonlRecords(this.process.stdout);
   }
 
   async stop() {
