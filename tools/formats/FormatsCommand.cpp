@@ -10,7 +10,6 @@
 #include "McapRecordingSink.h"
 #include "RawReplay.h"
 #include "RotationOptions.h"
-#include "tools/common/RecordingFileKind.h"
 #include "tools/common/ToolError.h"
 #include "tools/view/LiveView.h"
 
@@ -79,7 +78,7 @@ bool isMcapPath(const std::string& path) {
     return extension == ".mcap";
 }
 
-std::unique_ptr<FoxgloveFeed> startFeed(const FormatsCommandOptions& options,
+std::unique_ptr<FollowedFeed> startFeed(const FormatsCommandOptions& options,
                                         const std::string& meshDir, std::ostream& status) {
     if (options.feedEndpoint.empty()) return nullptr;
     FeedOptions settings;
@@ -103,7 +102,7 @@ std::unique_ptr<FoxgloveFeed> startFeed(const FormatsCommandOptions& options,
     if (!view::isLoopbackAddress(settings.address))
         status << "foxglove feed: serving beyond this computer, without password or encryption"
                << std::endl;
-    return feed;
+    return std::make_unique<FollowedFeed>(std::move(feed));
 }
 
 std::unique_ptr<RecordSink> mcapRecordingSink(const std::string& path,
@@ -115,22 +114,24 @@ std::unique_ptr<RecordSink> mcapRecordingSink(const std::string& path,
     return std::make_unique<McapRecordingSink>(path, recording, status, openFirstFileNow);
 }
 
-RecordingFile::RecordingFile(const std::string& path) : path_(path) {
-    requireRecordingFileKind(path);
+McapStreamFile::McapStreamFile(const std::string& path) : path_(path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) || !looksLikeMcap(path)) return;
     errno = 0;
     auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
     if (!*file) throw ToolError("open recording", path, lastFileErrorText());
     file_ = std::move(file);
-    stream_ = file_.get();
-    if (!looksLikeMcap(path)) return;
     raw_ = std::make_unique<RawStreamBuffer>(*file_, path);
-    rawStream_ = std::make_unique<std::istream>(raw_.get());
-    // The reader's own errors say more than a failed read would.
-    rawStream_->exceptions(std::ios::badbit);
-    stream_ = rawStream_.get();
 }
 
-std::string RecordingFile::truncationText() const {
+ConnectionSummary McapStreamFile::receive(RecordSink& sinks, const StopRequest& stopRequested) {
+    std::istream stream(raw_.get());
+    // The reader's own errors say more than a failed read would.
+    stream.exceptions(std::ios::badbit);
+    return receiveStream(stream, path_, sinks, stopRequested);
+}
+
+std::string McapStreamFile::truncationText() const {
     return path_ + ": the recording is cut off after its last whole chunk";
 }
 

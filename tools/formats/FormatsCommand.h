@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "FoxgloveFeed.h"
+#include "FoxgloveFeedSink.h"
 #include "McapInput.h"
 #include "Rotation.h"
+#include "tools/common/FileReceiver.h"
 #include "tools/common/RecordSink.h"
 
 namespace CLI {
@@ -37,7 +39,7 @@ bool isMcapPath(const std::string& path);
 
 // The feed, serving; null when none was asked for. Prints its URL on `status`. Throws
 // ToolError (a bad endpoint, a port in use, a mesh folder that is none).
-std::unique_ptr<FoxgloveFeed> startFeed(const FormatsCommandOptions& options,
+std::unique_ptr<FollowedFeed> startFeed(const FormatsCommandOptions& options,
                                         const std::string& meshDir, std::ostream& status);
 
 // The sink that records to `path` in the container format (McapRecordingSink.h says what
@@ -47,13 +49,18 @@ std::unique_ptr<RecordSink> mcapRecordingSink(const std::string& path,
                                               const std::string& meshDir, std::ostream& status,
                                               bool openFirstFileNow = true);
 
-// A recording file as the stream it holds: a .rec as it is, a .mcap (found by its magic)
-// through its /wenlox/raw channel. Throws ToolError when the file cannot be opened.
-class RecordingFile {
+// A .mcap recording, read as the stream it recorded through its /wenlox/raw channel. Only a
+// regular file that starts with the container's magic is opened (a FIFO is left unread for
+// the tools' own reader); otherwise the object is false and the caller reads the file as a
+// .rec. Throws ToolError when the file cannot be opened.
+class McapStreamFile {
 public:
-    explicit RecordingFile(const std::string& path);
-    std::istream& stream() { return *stream_; }
-    // A .mcap recording that was cut off (every whole chunk was still read).
+    explicit McapStreamFile(const std::string& path);
+    explicit operator bool() const { return raw_ != nullptr; }
+
+    // As receiveStream, reading the recording's stream. Throws ToolError for a damaged file.
+    ConnectionSummary receive(RecordSink& sinks, const StopRequest& stopRequested);
+    // The recording was cut off (every whole chunk was still read).
     bool truncated() const { return raw_ && raw_->truncated(); }
     // "PATH: the recording is cut off after its last whole chunk".
     std::string truncationText() const;
@@ -62,8 +69,6 @@ private:
     std::string path_;
     std::unique_ptr<std::istream> file_;
     std::unique_ptr<RawStreamBuffer> raw_;
-    std::unique_ptr<std::istream> rawStream_;
-    std::istream* stream_ = nullptr;
 };
 
 }  // namespace wenlox::tools::formats

@@ -2,16 +2,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
-#include <fstream>
-
 #include "net/SimProtocol.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/FileReceiver.h"
 #include "tools/common/Pacer.h"
 #include "tools/common/RealtimeFactor.h"
 #include "tools/common/RecordSink.h"
-#include "tools/common/RecordingFileKind.h"
 #include "tools/common/SocketErrorText.h"
 #include "tools/common/SummaryPrinter.h"
 #include "tools/common/ToolError.h"
@@ -114,14 +110,15 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
             return view::playIntoView(options.path, shown, out, stopRequested);
         }
 #endif
-        requireRecordingFileKind(options.path);
+        // Opened before connecting, so that a missing file fails without troubling the
+        // receiver; a FIFO waits here for its writer.
+        RecordingFile input(options.path, stopRequested);
+        if (input.stopped()) {
+            out << "sent 0 records from " << options.path << " (interrupted)\n" << std::flush;
+            return 0;
+        }
 #ifdef WENLOX_WITH_FORMATS
-        formats::RecordingFile recording(options.path);
-        std::istream& input = recording.stream();
-#else
-        errno = 0;
-        std::ifstream input(options.path, std::ios::binary);
-        if (!input) throw ToolError("open recording", options.path, lastFileErrorText());
+        formats::McapStreamFile mcap(options.path);
 #endif
 
         SimProtocol protocol(kBufferSize);
@@ -132,7 +129,12 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
         ConnectionSummary summary;
         bool stopped = false;
         try {
-            summary = receiveStream(input, options.path, sender);
+#ifdef WENLOX_WITH_FORMATS
+            summary = mcap ? mcap.receive(sender, stopRequested) : input.receive(sender);
+#else
+            summary = input.receive(sender);
+#endif
+            stopped = summary.end == StreamEnd::interrupted;
         } catch (PlaybackStopped&) {
             stopped = true;
         }
@@ -141,8 +143,8 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
             << (stopped ? " (interrupted)" : "") << '\n'
             << std::flush;
 #ifdef WENLOX_WITH_FORMATS
-        if (!stopped && recording.truncated()) {
-            err << "wenlox-play: " << recording.truncationText()
+        if (!stopped && mcap.truncated()) {
+            err << "wenlox-play: " << mcap.truncationText()
                 << "; the whole messages before it were sent\n";
             return 2;
         }
