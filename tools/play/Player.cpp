@@ -11,6 +11,10 @@
 #include "tools/common/SocketErrorText.h"
 #include "tools/common/SummaryPrinter.h"
 #include "tools/common/ToolError.h"
+#ifdef WENLOX_WITH_FORMATS
+#include "tools/formats/FormatsCommand.h"
+#include "tools/formats/RawReplay.h"
+#endif
 
 namespace wenlox::tools {
 
@@ -57,8 +61,8 @@ private:
 std::optional<int> parsePlayCommandLine(int argc, char** argv, PlayOptions& options,
                                         std::ostream& out, std::ostream& err) {
     CLI::App app(
-        "Sends a recording made with wenlox-recv --record to a receiver, as the "
-        "simulation sent it.",
+        "Sends a recording made with wenlox-recv --record (a .rec file, or a .mcap one) to a "
+        "receiver, as the simulation sent it.",
         "wenlox-play");
     // A file path such as /tmp/run.rec is a path, not a Windows-style option.
     app.allow_windows_style_options(false);
@@ -95,6 +99,12 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
     try {
 #ifdef WENLOX_WITH_VIEW
         if (!options.view.endpoint.empty()) {
+#ifdef WENLOX_WITH_FORMATS
+            if (formats::looksLikeMcap(options.path))
+                throw ToolError("play into the view", options.path,
+                                "a .mcap recording plays into it with wenlox-recv --input FILE "
+                                "--view");
+#endif
             view::ViewCommandOptions shown = options.view;
             shown.pace = options.realtimeFactor;
             return view::playIntoView(options.path, shown, out, stopRequested);
@@ -107,6 +117,9 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
             out << "sent 0 records from " << options.path << " (interrupted)\n" << std::flush;
             return 0;
         }
+#ifdef WENLOX_WITH_FORMATS
+        formats::McapStreamFile mcap(options.path);
+#endif
 
         SimProtocol protocol(kBufferSize);
         if (!protocol.connectToServer(SOCK_STREAM, options.host.c_str(), options.port)) {
@@ -116,7 +129,11 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
         ConnectionSummary summary;
         bool stopped = false;
         try {
+#ifdef WENLOX_WITH_FORMATS
+            summary = mcap ? mcap.receive(sender, stopRequested) : input.receive(sender);
+#else
             summary = input.receive(sender);
+#endif
             stopped = summary.end == StreamEnd::interrupted;
         } catch (PlaybackStopped&) {
             stopped = true;
@@ -125,6 +142,13 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
         out << "sent " << sender.sent() << " records from " << options.path << " to " << endpoint
             << (stopped ? " (interrupted)" : "") << '\n'
             << std::flush;
+#ifdef WENLOX_WITH_FORMATS
+        if (!stopped && mcap.truncated()) {
+            err << "wenlox-play: " << mcap.truncationText()
+                << "; the whole messages before it were sent\n";
+            return 2;
+        }
+#endif
         if (stopped || !summary.damaged()) return 0;
         err << "wenlox-play: " << options.path << ": " << streamEndText(summary)
             << "; the whole messages before it were sent\n";
