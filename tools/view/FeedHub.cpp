@@ -3,6 +3,7 @@
 #include <random>
 
 #include "MeshCatalog.h"
+#include "ViewControl.h"
 
 namespace wenlox::tools::view {
 
@@ -27,6 +28,7 @@ FeedHub::ClientId FeedHub::join() {
     ClientId id = nextClient_++;
     auto box = std::make_unique<Mailbox>(limits_.clientFrames);
     box->pushKept(hello_);
+    if (source_) box->pushKept(source_);
     if (init_) box->pushKept(init_);
     if (runStart_ && runStart_->first + history_.size() < nextSequence_)
         box->pushKept(share(historyMessage(runStart_->first, runStart_->second)));
@@ -59,6 +61,9 @@ void FeedHub::apply(const FeedEvent& event) {
         takeObject(*object);
     } else if (auto* sample = std::get_if<CoordinateSample>(&event)) {
         takeSample(*sample);
+    } else if (auto* source = std::get_if<SourceState>(&event)) {
+        source_ = share(sourceMessage(*source));
+        broadcastKept(source_);
     } else {
         endRun();
     }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@
 class SimData;
 
 namespace wenlox::tools::view {
+
+struct SourceState;
+struct ViewControl;
 
 constexpr uint16_t kDefaultViewPort = 8760;
 
@@ -56,6 +60,13 @@ public:
     void connectionStarted(int connection);
     void record(const SimData& record);
     void connectionEnded();
+
+    // A replay's state, for the pages (see ViewControl.h).
+    void sourceState(const SourceState& state);
+    // What to do with a page's valid control message; called on the server's
+    // thread. Without one, a replay's view ignores such messages and a live
+    // one tells the page, once, that it cannot be controlled.
+    void setControlHandler(std::function<void(const ViewControl&)> handler);
 
     // Asks the server thread; waits at most about a second.
     ViewStats stats() const;
