@@ -9,21 +9,23 @@ import { launchBrowser, openPage, state, waitFor } from './harness.mjs';
 const runScript = process.env.WENLOX_RUN;
 const demoBin = process.env.WENLOX_DEMO_BIN;
 
-// Resolves with the first match of `pattern` in what the child prints on stderr.
-function waitForLine(child, pattern, timeout) {
+// Resolves with the first match of `pattern` in all the demo has printed on stderr.
+function waitForLine(child, printed, pattern, timeout) {
   return new Promise((resolve, reject) => {
-    let text = '';
-    const timer = setTimeout(() => reject(new Error(`no ${pattern} within ${timeout} ms: ${text}`)), timeout);
-    const look = (chunk) => {
-      text += chunk;
-      const match = pattern.exec(text);
+    const timer = setTimeout(() => reject(new Error(`no ${pattern} within ${timeout} ms: ${printed()}`)), timeout);
+    const look = () => {
+      const match = pattern.exec(printed());
       if (!match) return;
       clearTimeout(timer);
       child.stderr.off('data', look);
       resolve(match);
     };
     child.stderr.on('data', look);
-    child.once('exit', (code) => reject(new Error(`the demo exited with ${code} first: ${text}`)));
+    child.once('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`the demo exited with ${code} first: ${printed()}`));
+    });
+    look();
   });
 }
 
@@ -37,7 +39,7 @@ test('the demo serves its run until Ctrl-C, then stops', { timeout: 120000, skip
   const exited = new Promise((resolve) => demo.once('exit', (code, signal) => resolve({ code, signal })));
   const browser = await launchBrowser();
   try {
-    const [, url] = await waitForLine(demo, /the view keeps serving it at (\S+):/, 90000);
+    const [, url] = await waitForLine(demo, () => stderr, /the view keeps serving it at (\S+):/, 90000);
     const { page, errors } = await openPage(browser.context, url);
     await waitFor(page, () => window.wenloxView?.state().ended && window.wenloxView.state().frames > 10);
     const held = (await state(page)).frames;

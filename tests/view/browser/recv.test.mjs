@@ -163,13 +163,13 @@ const dragSourceTo = (page, time) =>
     slider.dispatchEvent(new Event('change'));
   }, time);
 
-// The page's newest frame of the one run it holds, when that is `time`.
+// The page's newest frame of the one run it holds, drawn, when that is `time`.
 const standsAt = (page, time, frames) =>
   waitFor(
     page,
     ([at, count]) => {
       const s = window.wenloxView.state();
-      return s.runs.length === 1 && s.time === at && s.frames === count && s.play === 'live';
+      return s.runs.length === 1 && s.time === at && s.shownTime === at && s.frames === count && s.play === 'live';
     },
     [time, frames],
   );
