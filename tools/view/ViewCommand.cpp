@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "ReplayPacing.h"
@@ -79,6 +80,7 @@ ViewSink::ViewSink(LiveView& view, std::optional<double> pace, std::function<boo
 
 void ViewSink::connectionStarted(int connectionNumber) {
     if (pacer_) pacer_->restart();
+    connection_ = connectionNumber;
     view_.connectionStarted(connectionNumber);
 }
 
@@ -86,10 +88,10 @@ void ViewSink::record(const SimData& record) {
     if (pacer_ && record.getType() == kCoordinateType &&
         !pacer_->waitUntilDue(record.time / 1000.0))
         pacer_.reset();
-    view_.record(record);
+    view_.record(record, connection_);
 }
 
-void ViewSink::connectionEnded(const ConnectionSummary&) { view_.connectionEnded(); }
+void ViewSink::connectionEnded(const ConnectionSummary&) { view_.connectionEnded(connection_); }
 
 namespace {
 
@@ -150,12 +152,27 @@ void obey(ReplayPacing& pacing, const ViewControl& control) {
     }
 }
 
+// A FIFO or a device reads only once: it plays through, without the pages' controls.
+int playOnce(const std::string& path, const ViewCommandOptions& options, std::ostream& out,
+             const std::function<bool()>& stopRequested) {
+    std::unique_ptr<LiveView> view = startView(options, true, out);
+    ViewSink sink(*view, options.pace.value_or(1.0), stopRequested);
+    ConnectionSummary summary = receiveFile(path, sink, stopRequested);
+    out << "played " << summary.records() << " records from " << path
+        << " into the view; Ctrl-C ends" << std::endl;
+    serveUntilStopped(stopRequested);
+    return summary.damaged() ? 2 : 0;
+}
+
 }  // namespace
 
 int playIntoView(const std::string& path, const ViewCommandOptions& options, std::ostream& out,
                  const std::function<bool()>& stopRequested) {
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored))
+        return playOnce(path, options, out, stopRequested);
     ExtentSink measured;
-    receiveFile(path, measured);
+    receiveFile(path, measured, stopRequested);
     SourceState source = measured.extent();
     // Declared before the view, whose server thread calls into it until the view is gone.
     ReplayPacing pacing(options.pace.value_or(1.0), stopRequested);
@@ -172,7 +189,7 @@ int playIntoView(const std::string& path, const ViewCommandOptions& options, std
     bool told = false;
     for (;;) {
         try {
-            summary = receiveFile(path, sink);
+            summary = receiveFile(path, sink, stopRequested);
         } catch (const ReplayRewound&) {
             view->connectionEnded();
             pacing.startedOver();

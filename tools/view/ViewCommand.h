@@ -52,6 +52,7 @@ public:
 
 private:
     LiveView& view_;
+    int connection_ = 0;
     std::optional<Pacer> pacer_;  // none once a stop is requested: the rest goes at once
 };
 
@@ -59,6 +60,7 @@ private:
 // (`options.pace`, else as simulated), then serves until stopped. Its pages
 // may pause, resume and seek the replay (see ViewControl.h); a seek backwards
 // plays the recording again from its start, at once up to the moment sought.
+// A recording that is no regular file (a FIFO) plays once, without controls.
 // Returns 0, or 2 when the recording is damaged; throws ToolError.
 int playIntoView(const std::string& path, const ViewCommandOptions& options, std::ostream& out,
                  const std::function<bool()>& stopRequested);
