@@ -29,6 +29,7 @@
 #include "tests/robustness/platform/AttackLimits.h"
 #include "tests/support/RawSocket.h"
 #include "tests/support/WatchedText.h"
+#include "tests/support/platform/BuildTarget.h"
 #include "tools/common/RealtimeFactor.h"
 #include "tools/play/Player.h"
 #include "tools/recv/RecvCommand.h"
@@ -412,7 +413,10 @@ double secondsToDeliver(ViewedRecv& recv, int connection) {
 // answers, the view holds a bounded number of descriptors, and a simulation
 // sending to the receive port meanwhile is not held up.
 TEST(HalfSentRequests, NeitherStarveTheReceivePortNorThePage) {
-    constexpr std::size_t kWanted = 20000;
+    // Under Wine every socket goes through the one wineserver process: a tenth of the
+    // attack is still far past the view's session bound, and keeps the suite's time on
+    // two busy cores within its limit.
+    const std::size_t kWanted = wenlox::test::kWindowsBuild ? 2000 : 20000;
     constexpr std::size_t kLeftForTheTool = 1024;
     const std::size_t room = wenlox::test::raiseDescriptorLimit(kWanted + kLeftForTheTool);
     ASSERT_GT(room, kLeftForTheTool) << "too few descriptors for the attack";

@@ -42,7 +42,18 @@ struct CoordinateSample {
 
 struct RunEnded {};
 
-using FeedEvent = std::variant<RunStarted, SimulationInfo, ObjectInfo, CoordinateSample, RunEnded>;
+// Where a replay stands, for the pages that control it: paused or playing, the
+// recording's first and last coordinate times (ms), and how often it has been
+// started over for a seek backwards.
+struct SourceState {
+    bool paused = false;
+    int32_t start = 0;
+    int32_t end = 0;
+    uint64_t rewinds = 0;
+};
+
+using FeedEvent =
+    std::variant<RunStarted, SimulationInfo, ObjectInfo, CoordinateSample, RunEnded, SourceState>;
 
 // Copies a decoded record; false for a record of no known type.
 bool eventFromRecord(const SimData& record, FeedEvent* event);

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "MeshCatalog.h"
+#include "ViewControl.h"
 
 namespace wenlox::tools::view {
 
@@ -30,6 +31,7 @@ FeedHub::ClientId FeedHub::join() {
     sendInitIfChanged();
     auto box = std::make_unique<Mailbox>(MailboxLimits{limits_.clientFrames, limits_.clientBytes});
     box->push(hello_, MessageKind::hello);
+    if (source_) box->push(source_, MessageKind::kept);
     if (init_) box->push(init_, MessageKind::init);
     if (runStart_ && runStart_->first + history_.size() < nextSequence_)
         box->push(share(historyMessage(runStart_->first, runStart_->second)), MessageKind::kept);
@@ -62,6 +64,9 @@ void FeedHub::apply(const FeedEvent& event) {
         takeObject(*object);
     } else if (auto* sample = std::get_if<CoordinateSample>(&event)) {
         takeSample(*sample);
+    } else if (auto* source = std::get_if<SourceState>(&event)) {
+        source_ = share(sourceMessage(*source));
+        broadcast(source_, MessageKind::kept);
     } else {
         endRun();
     }

@@ -72,6 +72,7 @@ private:
     FeedLimits limits_;
     MeshCatalog* meshes_;
     SharedMessage hello_;
+    SharedMessage source_;  // a replay's latest state, for browsers that join later
 
     std::map<ClientId, std::unique_ptr<Mailbox>> mailboxes_;
     ClientId nextClient_ = 1;

@@ -22,6 +22,7 @@
 #include "FeedHub.h"
 #include "MeshCatalog.h"
 #include "RecordInbox.h"
+#include "ViewControl.h"
 #include "ViewRouter.h"
 #include "records/Records.h"
 #include "tools/common/ToolError.h"
@@ -91,13 +92,16 @@ struct Core {
                          options.clientBytes},
               &meshes),
           inbox(InboxLimits{}),
-          sendBufferBytes(options.sendBufferBytes) {}
+          sendBufferBytes(options.sendBufferBytes),
+          replay(options.replay) {}
 
     MeshCatalog meshes;
     ViewRouter router;
     FeedHub hub;
     RecordInbox inbox;
     int sendBufferBytes;
+    bool replay;
+    std::function<void(const ViewControl&)> onControl;
     std::map<FeedHub::ClientId, std::weak_ptr<FeedSession>> sessions;
     uint64_t browsersLetGo = 0;
     std::size_t openSessions = 0;  // HTTP and WebSocket, counted by their slots
@@ -163,14 +167,30 @@ private:
         pump();
     }
 
-    // The page sends nothing; reading keeps pings, pongs and the close going.
+    // Reading keeps pings, pongs and the close going, and takes the page's
+    // control messages.
     void readNext() {
         ws_.async_read(incoming_,
                        [self = shared_from_this()](beast::error_code error, std::size_t length) {
                            if (error) return self->close();
+                           if (self->ws_.got_text()) self->takeControl();
                            self->incoming_.consume(length);
                            self->readNext();
                        });
+    }
+
+    void takeControl() {
+        if (incoming_.size() > kMaxControlBytes) return;
+        const std::string_view text(static_cast<const char*>(incoming_.data().data()),
+                                    incoming_.size());
+        std::optional<ViewControl> control = parseViewControl(text);
+        if (!control) return;
+        if (core_.onControl) return core_.onControl(*control);
+        if (core_.replay || toldLive_) return;
+        toldLive_ = true;
+        if (Mailbox* box = core_.hub.mailbox(id_))
+            box->pushKept(std::make_shared<const std::string>(noticeMessage(kLiveControlNotice)));
+        pump();
     }
 
     // What the browser had queued is freed here; the socket is closed too, so
@@ -192,6 +212,7 @@ private:
     beast::flat_buffer incoming_;
     FeedHub::ClientId id_ = 0;
     bool closed_ = false;
+    bool toldLive_ = false;
 };
 
 template <class Response>
@@ -398,6 +419,10 @@ public:
 
     RecordInbox& inbox() { return core_.inbox; }
 
+    void setControlHandler(std::function<void(const ViewControl&)> handler) {
+        asio::post(io_, [this, handler = std::move(handler)] { core_.onControl = handler; });
+    }
+
     ViewStats stats() {
         auto promise = std::make_shared<std::promise<ViewStats>>();
         std::future<ViewStats> answer = promise->get_future();
@@ -559,6 +584,12 @@ void LiveView::record(const SimData& record, int connection) {
 
 void LiveView::connectionEnded(int connection) {
     if (shows(connection)) server_->inbox().push(RunEnded{});
+}
+
+void LiveView::sourceState(const SourceState& state) { server_->inbox().push(state); }
+
+void LiveView::setControlHandler(std::function<void(const ViewControl&)> handler) {
+    server_->setControlHandler(std::move(handler));
 }
 
 ViewStats LiveView::stats() const { return server_->stats(); }

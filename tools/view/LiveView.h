@@ -18,6 +18,9 @@ class SimData;
 
 namespace wenlox::tools::view {
 
+struct SourceState;
+struct ViewControl;
+
 constexpr uint16_t kDefaultViewPort = 8760;
 constexpr std::size_t kDefaultViewConnections = 128;
 
@@ -73,6 +76,13 @@ public:
     void connectionStarted(int connection);
     void record(const SimData& record, int connection = 0);
     void connectionEnded(int connection = 0);
+
+    // A replay's state, for the pages (see ViewControl.h).
+    void sourceState(const SourceState& state);
+    // What to do with a page's valid control message; called on the server's
+    // thread. Without one, a replay's view ignores such messages and a live
+    // one tells the page, once, that it cannot be controlled.
+    void setControlHandler(std::function<void(const ViewControl&)> handler);
 
     // Asks the server thread; waits at most about a second.
     ViewStats stats() const;

@@ -57,8 +57,11 @@ private:
 };
 
 // Plays a recording into a view of its own, paced by the records' times
-// (`options.pace`, else as simulated), then serves until stopped. Returns 0,
-// or 2 when the recording is damaged; throws ToolError.
+// (`options.pace`, else as simulated), then serves until stopped. Its pages
+// may pause, resume and seek the replay (see ViewControl.h); a seek backwards
+// plays the recording again from its start, at once up to the moment sought.
+// A recording that is no regular file (a FIFO) plays once, without controls.
+// Returns 0, or 2 when the recording is damaged; throws ToolError.
 int playIntoView(const std::string& path, const ViewCommandOptions& options, std::ostream& out,
                  const std::function<bool()>& stopRequested);
 

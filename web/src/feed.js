@@ -10,6 +10,13 @@ export class Feed {
     this.socket = null;
   }
 
+  // Sends a control message; false while the feed is not open.
+  send(message) {
+    if (!this.socket || this.socket.readyState !== WebSocket.OPEN) return false;
+    this.socket.send(JSON.stringify(message));
+    return true;
+  }
+
   url() {
     const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
     return `${scheme}//${location.host}/feed`;

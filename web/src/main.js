@@ -31,6 +31,18 @@ const hud = {
   offerText: $('new-run-text'),
   historyStart: $('history-start'),
   ticks: $('ticks'),
+  notice: $('notice'),
+};
+// A replay the server plays (wenlox-play --view) can be paused and moved; its
+// state comes in 'source' messages. A live feed sends none, and gets no controls.
+const source = {
+  group: $('source'),
+  pause: $('source-pause'),
+  seek: $('source-seek'),
+  time: $('source-time'),
+  state: null, // {paused, start, end, rewinds} as last sent
+  dragging: false,
+  superseded: null, // the run a seek back started over; the next run takes its place
 };
 const timeline = {
   slider: $('scrub'),
@@ -147,8 +159,18 @@ function onMessage(message) {
     hud.mode.textContent = message.mode === 'replay' ? 'replay' : 'live';
     timeline.live.textContent = message.mode === 'replay' ? 'Latest' : 'Live';
   }
+  if (message.type === 'source') takeSource(message);
+  if (message.type === 'notice') showNotice(message.text);
   const change = runs.take(message);
-  if (change === 'run') {
+  if (change === 'run' && source.superseded) {
+    // The same recording from its start: it replaces the run it started over.
+    const old = source.superseded;
+    source.superseded = null;
+    const wasShown = view.run === old;
+    runs.forget(old);
+    if (wasShown || !view.run) study(runs.live);
+    showRuns();
+  } else if (change === 'run') {
     if (!view.run || view.play === 'live') study(runs.live);
     else view.offer = runs.live;
     showRuns();
@@ -167,6 +189,46 @@ function onMessage(message) {
   if (view.run && !runs.runs.includes(view.run)) study(runs.live ?? runs.runs[runs.runs.length - 1] ?? null);
   if (view.run && view.cursor < view.run.firstFrame) view.cursor = view.run.firstFrame;
   if (view.offer && !runs.runs.includes(view.offer)) view.offer = null;
+}
+
+function takeSource(message) {
+  const state = {
+    paused: Boolean(message.paused),
+    start: Number(message.start) || 0,
+    end: Number(message.end) || 0,
+    rewinds: Number(message.rewinds) || 0,
+  };
+  if (source.state && state.rewinds > source.state.rewinds) source.superseded = runs.live;
+  source.state = state;
+  source.group.hidden = false;
+  source.pause.textContent = state.paused ? 'Play source' : 'Pause source';
+  source.pause.classList.toggle('active', state.paused);
+  source.seek.min = String(state.start);
+  source.seek.max = String(state.end);
+  view.dirty = true;
+}
+
+function showNotice(text) {
+  hud.notice.textContent = String(text ?? '');
+  hud.notice.hidden = !text;
+}
+
+// Where the server's replay stands: the newest frame it has sent.
+function sourceTime() {
+  const run = runs.live ?? view.run;
+  return run && run.endFrame > run.firstFrame ? run.timeOf(run.endFrame - 1) : (source.state?.start ?? 0);
+}
+
+function updateSource() {
+  if (!source.state) return;
+  const at = source.dragging ? Number(source.seek.value) : sourceTime();
+  if (!source.dragging) source.seek.value = String(at);
+  source.time.textContent = `source ${(at / 1000).toFixed(2)} / ${(source.state.end / 1000).toFixed(2)} s`;
+}
+
+function seekSource(time) {
+  // The page follows the replay to the moment sought.
+  if (feed.send({ type: 'control', action: 'seek', time: Math.round(time) })) setPlay('live');
 }
 
 function onStatus(status, delay) {
@@ -263,6 +325,17 @@ timeline.slider.addEventListener('input', () => {
   if (view.play !== 'paused') setPlay('paused');
   if (view.run) moveCursor(view.run.firstFrame + Number(timeline.slider.value));
 });
+source.pause.addEventListener('click', () => {
+  if (source.state) feed.send({ type: 'control', action: source.state.paused ? 'play' : 'pause' });
+});
+source.seek.addEventListener('input', () => {
+  source.dragging = true;
+  updateSource();
+});
+source.seek.addEventListener('change', () => {
+  source.dragging = false;
+  seekSource(Number(source.seek.value));
+});
 hud.runSelect.addEventListener('change', () => {
   const run = runs.byId(Number(hud.runSelect.value));
   if (!run || run === view.run) return;
@@ -330,6 +403,7 @@ function updateHud() {
   hud.historyStart.hidden = !cut;
   if (cut) hud.historyStart.textContent = `history from ${(run.timeOf(run.firstFrame) / 1000).toFixed(2)} s`;
   updateTicks(run, held);
+  updateSource();
 }
 
 function updateTicks(run, held) {
@@ -438,6 +512,8 @@ window.wenloxView = {
       historyBytes: runs.bytes,
       historyBound: runs.historyBytes,
       selected: tree.selected,
+      source: source.state ? { ...source.state } : null,
+      notice: hud.notice.hidden ? null : hud.notice.textContent,
     };
   },
   messages: () => ({ types: [...log.types], counts: { ...log.counts }, errors: [...log.errors] }),
@@ -454,6 +530,12 @@ window.wenloxView = {
     return { points, times };
   },
   meshState: (index) => scene.nodes.get(index)?.meshState ?? null,
+  // Controls of a replay the server plays, as the page's own buttons send them.
+  source: {
+    pause: () => feed.send({ type: 'control', action: 'pause' }),
+    play: () => feed.send({ type: 'control', action: 'play' }),
+    seek: (time) => seekSource(time),
+  },
   // The colours the object's shape is drawn in, and its size in metres along the stream's axes.
   shapeLook: (index) => scene.shapeLook(index),
   drawnPixels: () => scene.countDrawnPixels(),
@@ -471,6 +553,7 @@ window.wenloxView = {
 };
 
 bindLayout();
-new Feed({ onMessage, onStatus }).connect();
+const feed = new Feed({ onMessage, onStatus });
+feed.connect();
 setPlay('live');
 requestAnimationFrame(animate);

@@ -79,6 +79,14 @@ describe('wenlox-recv --view', { timeout: 90000, skip: !process.env.WENLOX_RECV 
     assert.deepEqual(errors, []);
   });
 
+  test('a live feed offers no replay controls, and says so to a page that asks', async () => {
+    assert.equal(await page.isHidden('#source'), true);
+    assert.equal(await page.evaluate(() => window.wenloxView.source.pause()), true);
+    await waitFor(page, () => window.wenloxView.state().notice !== null);
+    assert.equal((await state(page)).notice, 'this feed is live: it cannot be paused or sought from the page');
+    assert.equal((await state(page)).source, null);
+  });
+
   test('a new run of the simulation resets the page', async () => {
     simulation.stop();
     await waitFor(page, () => window.wenloxView.state().ended);
@@ -145,3 +153,77 @@ for (const [label, program, argsFor] of replayTools) {
     });
   });
 }
+
+// Moves the page's source slider as a user lets go of it at `time`.
+const dragSourceTo = (page, time) =>
+  page.evaluate((to) => {
+    const slider = document.getElementById('source-seek');
+    slider.value = String(to);
+    slider.dispatchEvent(new Event('input'));
+    slider.dispatchEvent(new Event('change'));
+  }, time);
+
+// The page's newest frame of the one run it holds, drawn, when that is `time`.
+const standsAt = (page, time, frames) =>
+  waitFor(
+    page,
+    ([at, count]) => {
+      const s = window.wenloxView.state();
+      return s.runs.length === 1 && s.time === at && s.shownTime === at && s.frames === count && s.play === 'live';
+    },
+    [time, frames],
+  );
+
+describe('wenlox-play FILE --view, controlled from the page', { timeout: 90000, skip: !process.env.WENLOX_PLAY }, () => {
+  test('pauses the replay, seeks it forward and back, and plays on from there', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'wenlox-view-control-'));
+    writeRecording(join(folder, 'run.rec'));
+    let tool;
+    const browser = await launchBrowser();
+    try {
+      tool = await startTool(
+        process.env.WENLOX_PLAY,
+        ['run.rec', '--view', '127.0.0.1:0'],
+        (status) => {
+          const url = /live view: (\S+)/.exec(status);
+          return url ? { url: url[1] } : null;
+        },
+        folder,
+      );
+      const { page, errors } = await openPage(browser.context, tool.url);
+      await waitFor(page, () => window.wenloxView?.state().source !== null && window.wenloxView.state().frames > 2, undefined, 20000);
+      assert.deepEqual((await state(page)).source, { paused: false, start: 0, end: 10000, rewinds: 0 });
+      assert.equal(await page.isVisible('#source'), true);
+
+      await page.click('#source-pause');
+      await waitFor(page, () => window.wenloxView.state().source.paused);
+      assert.equal(await page.textContent('#source-pause'), 'Play source');
+
+      // Ahead, paused: every frame up to 8 s comes at once, and the replay holds there.
+      await dragSourceTo(page, 8000);
+      await standsAt(page, 8000, 161);
+      const ahead = await page.evaluate(() => window.wenloxView.positionOf(0));
+      assert.ok(Math.abs(ahead[0] - 8) < 1e-4, `base at ${ahead}`);
+
+      // Back: the recording starts over, up to 2 s, in place of the run held.
+      await dragSourceTo(page, 2000);
+      await standsAt(page, 2000, 41);
+      const shown = await state(page);
+      assert.equal(shown.source.rewinds, 1);
+      assert.equal(shown.source.paused, true);
+      const back = await page.evaluate(() => window.wenloxView.positionOf(0));
+      assert.ok(Math.abs(back[0] - 2) < 1e-4, `base at ${back}`);
+
+      await page.click('#source-pause');
+      await waitFor(page, () => {
+        const s = window.wenloxView.state();
+        return !s.source.paused && s.time > 2000 && s.runs.length === 1;
+      });
+      assert.deepEqual(errors, []);
+    } finally {
+      await browser.close();
+      await stopTool(tool);
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
+});
