@@ -17,6 +17,7 @@
 #include "tools/common/SummaryPrinter.h"
 #include "tools/common/TextSink.h"
 #include "tools/common/ToolError.h"
+#include "tools/common/VersionOption.h"
 
 namespace wenlox::tools {
 
@@ -86,6 +87,7 @@ std::optional<uint32_t> parseIPv4Address(const std::string& text) {
 std::optional<int> parseRecvCommandLine(int argc, char** argv, RecvOptions& options,
                                         std::ostream& out, std::ostream& err) {
     CLI::App app(kDescription, "wenlox-recv");
+    addVersionOption(app);
     // A file path such as /tmp/run.rec is a path, not a Windows-style option.
     app.allow_windows_style_options(false);
     app.option_defaults()->always_capture_default();
