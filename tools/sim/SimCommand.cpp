@@ -10,6 +10,7 @@
 
 #include "engine/Engine.h"
 #include "engine/ModelFile.h"
+#include "tools/common/VersionOption.h"
 
 namespace wenlox::sim {
 
@@ -112,6 +113,7 @@ int simMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         "Runs a Simulink-like model of wenlox blocks, as Simulink's fixed-step "
         "discrete solver would, through the wenlox MEX module.",
         "wenlox-sim"};
+    wenlox::tools::addVersionOption(app);
     // A file path such as /tmp/model.json is a path, not a Windows-style option.
     app.allow_windows_style_options(false);
     SimArguments arguments;
