@@ -97,6 +97,7 @@ check_recording() {
     local coordinates=$((size - 60 - 156 * objects))
     [ "$first" = 1 ] && [ "$second" = 2 ] && [ "$coordinates" -gt 0 ] && [ $((coordinates % 40)) -eq 0 ] ||
         fail "the recording ($size bytes, types $first, $second) is not a whole run of $objects objects"
+    note "$KIND: the page served, and $((1 + objects + coordinates / 40)) records of the example recorded"
 }
 
 # Every program started here is stopped on the way out, whatever failed.
