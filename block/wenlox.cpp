@@ -172,7 +172,6 @@ static const char* firstParameterFault(SimStruct* S) {
     for (int i = 0; i < kNameRuleCount; ++i) {
         if (!ParameterText(S, kNameRules[i].which).isText()) return kNameRules[i].notText;
     }
-    if (!ParameterText(S, HostAddress).isText()) return "Host address must be a string";
     if (!hasDoubleData(parameter(S, ObjectValues6), 6))
         return "Object values 6 must be a double vector of at least 6 elements";
     if (!hasDoubleData(parameter(S, ObjectValues3), 3))
@@ -198,7 +197,7 @@ static void mdlInitializeSizes(SimStruct* S) {
     mdlCheckParameters(S);
     if (ssGetErrorStatus(S) != NULL) return;
 
-    ssSetSFcnParamTunable(S, SamplePeriod, 0);
+    ssSetSFcnParamTunable(S, SamplePeriod, SS_PRM_NOT_TUNABLE);
     ssSetNumContStates(S, 0);
     ssSetNumDiscStates(S, 0);
 
@@ -252,7 +251,7 @@ static void mdlInitializeSampleTimes(SimStruct* S) {
     if (scalarParameter(S, StaticObject) == 1.0) period = ssGetTFinal(S) + 1.0;
     ssSetSampleTime(S, 0, period);
     ssSetOffsetTime(S, 0, 0.0);
-    ssSetFlags(S, (ssGetFlags(S) & ~0x1800u) | 0x800u);
+    ssSetModelReferenceSampleTimeDefaultInheritance(S);
 
     double* counter = parameterData(S, BlockCounter);
     blockCounter = counter;
@@ -299,7 +298,13 @@ static bool connectToViewer(SimStruct* S) {
     releaseConnection();
     sharedConnection = connection;
 
+    // Only the first block reads its address, so only there is one that is
+    // no text an error.
     ParameterText host(S, HostAddress);
+    if (!host.isText()) {
+        ssSetErrorStatus(S, "Host address must be a string");
+        return false;
+    }
     int32_t port = conversions::truncateToInt32(scalarParameter(S, Port));
     mexPrintf("Connecting to %s:%d...", host.get(), port);
     if (!sharedConnection->connectToServer(kStreamSocket, host.get(), port)) {

@@ -1,3 +1,4 @@
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -5,6 +6,7 @@
 #include "Statistics.h"
 #include "Streams.h"
 #include "engine/Engine.h"
+#include "host/engine/HostError.h"
 
 namespace bench {
 
@@ -31,10 +33,12 @@ wenlox::host::Model idleModel(int blocks, int64_t hitsPerBlock) {
 }  // namespace
 
 void reportEngine(Table& table, const Options& options) {
-    std::string error;
-    auto module = wenlox::host::loadMexModule(options.toolDirectory + "/idle_block.mexa64", error);
-    if (!module) {
-        table.add({"engine", "cost per block hit, idle module", "failed: " + error, "", "", ""});
+    std::shared_ptr<wenlox::host::MexModule> module;
+    try {
+        module = wenlox::host::loadMexModule(options.toolDirectory + "/idle_block.mexa64");
+    } catch (const wenlox::host::HostError& error) {
+        table.add({"engine", "cost per block hit, idle module",
+                   std::string("failed: ") + error.what(), "", "", ""});
         return;
     }
     for (int blocks : {1, 50}) {

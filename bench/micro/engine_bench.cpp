@@ -15,12 +15,8 @@ using namespace wenlox::host;
 const double kPeriod = 0.001;
 
 std::shared_ptr<MexModule> idleModule() {
-    static std::shared_ptr<MexModule> module = [] {
-        std::string error;
-        auto loaded = loadMexModule(bench::executableDirectory() + "/idle_block.mexa64", error);
-        if (!loaded) throw std::runtime_error(error);
-        return loaded;
-    }();
+    static std::shared_ptr<MexModule> module =
+        loadMexModule(bench::executableDirectory() + "/idle_block.mexa64");
     return module;
 }
 

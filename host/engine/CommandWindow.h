@@ -15,13 +15,13 @@ public:
     CommandWindowCapture(const CommandWindowCapture&) = delete;
     CommandWindowCapture& operator=(const CommandWindowCapture&) = delete;
 
-    const std::string& text() const { return captured; }
-    void clear() { captured.clear(); }
+    const std::string& text() const { return captured_; }
+    void clear() { captured_.clear(); }
 
 private:
     friend void writeToCommandWindow(const char* text, size_t length);
-    std::string captured;
-    CommandWindowCapture* outer;
+    std::string captured_;
+    CommandWindowCapture* outer_;
 };
 
 void writeToCommandWindow(const char* text, size_t length);

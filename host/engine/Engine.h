@@ -4,12 +4,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "Model.h"
+#include "host/engine/HostError.h"
+#include "host/engine/Model.h"
 
 namespace wenlox::host {
 
@@ -17,9 +19,9 @@ class MexModule;
 
 // Opens a MEX module by path and finds mexFunction. Modules stay loaded for
 // the life of the process, as MATLAB keeps a MEX file loaded: opening the same
-// path again gives the same module, with its static state. Null on failure,
-// with the path and the loader's message in error.
-std::shared_ptr<MexModule> loadMexModule(const std::string& path, std::string& error);
+// path again gives the same module, with its static state. Throws HostError
+// with the path and the loader's message.
+inline std::shared_ptr<MexModule> loadMexModule(const std::string& path);
 
 // The file name extension of MEX modules on this platform (mexa64, mexw32).
 const char* mexModuleExtension();
@@ -34,8 +36,11 @@ bool interruptRequested();
 
 struct RunOptions {
     std::optional<double> stopTime;  // replaces the model's stop time
-    double realtimeFactor = 0;       // > 0: simulated time follows the wall clock x factor
-    bool registrationOnly = false;   // mdlInitializeSizes of every block, nothing more
+    // Called before each step with its simulated time, and once more with the
+    // stop time when the last step is done, so that the caller can pace the
+    // run (by the wall clock, for one). False ends the run as an interruption.
+    std::function<bool(double t)> beforeStep;
+    bool registrationOnly = false;  // mdlInitializeSizes of every block, nothing more
 };
 
 // What a block declared and what happened to it in one run.
@@ -72,8 +77,32 @@ struct RunResult {
     std::vector<BlockReport> blocks;
 };
 
-// Runs one simulation of the model. Errors are reported in the result, never
-// thrown; the same module may run many models, one after the other.
-RunResult runModel(MexModule& module, const Model& model, const RunOptions& options = {});
+// Runs one simulation of the model. What happens in the simulation, a block's
+// error status included, is its result; what keeps the host from running the
+// model (a negative stop time, an array that cannot be built, sample times
+// without a common step) throws HostError, after terminating any block that was
+// set up. The same module may run many models, one after the other.
+inline RunResult runModel(MexModule& module, const Model& model, const RunOptions& options = {});
+
+// The library's side of the two above (see CarriedError in HostError.h);
+// conditions are for tests only (EngineTesting.h), one per block from the first.
+struct BlockConditions;
+std::shared_ptr<MexModule> loadMexModuleCarrying(const std::string& path, CarriedError& error);
+RunResult runModelCarrying(MexModule& module, const Model& model, const BlockConditions* conditions,
+                           size_t conditionCount, const RunOptions& options, CarriedError& error);
+
+inline std::shared_ptr<MexModule> loadMexModule(const std::string& path) {
+    CarriedError error;
+    std::shared_ptr<MexModule> module = loadMexModuleCarrying(path, error);
+    error.throwIfKept();
+    return module;
+}
+
+inline RunResult runModel(MexModule& module, const Model& model, const RunOptions& options) {
+    CarriedError error;
+    RunResult result = runModelCarrying(module, model, nullptr, 0, options, error);
+    error.throwIfKept();
+    return result;
+}
 
 }  // namespace wenlox::host

@@ -70,8 +70,6 @@ struct Block {
     std::string name;                   // how reports name the block (its object name)
     std::vector<Parameter> parameters;  // in the order in which the host supplies them
     std::vector<Source> inputs;         // the signals of input port 0; its width is their count
-    uint32_t initialFlags = 0;          // the flag word before registration
-    bool refusePortCounts = false;      // ssSetNumInputPorts/ssSetNumOutputPorts return false
 };
 
 struct Model {

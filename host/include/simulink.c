@@ -1,9 +1,11 @@
 /* The entry of a Level-2 C MEX S-function built against the stand-in host.
  *
- * Included once, at the end of the S-function's source, after its callbacks:
- * the host calls mexFunction with the block's SimStruct and a flag. On the
- * registration call (flag 0) the callbacks are recorded in the SimStruct and
- * mdlInitializeSizes runs; every later flag is dispatched through that record. */
+ * Included once, at the end of the S-function's source, after its callbacks.
+ * The host calls mexFunction with the block's SimStruct and the callback to
+ * run; mexFunction hands both, with the addresses of the block's callbacks, to
+ * the host's dispatcher. That dispatcher is the host's own and no name a block
+ * may use: it is declared here, where a block never looks, and in the host's
+ * private header (host/src/SFunctionDispatch.h), which must stay the same. */
 #ifndef WENLOX_HOST_SIMULINK_C
 #define WENLOX_HOST_SIMULINK_C
 
@@ -14,56 +16,32 @@
 #error "this host runs Level-2 S-functions only (define S_FUNCTION_LEVEL 2)"
 #endif
 
+WENLOX_HOST_EXTERN_C_BEGIN
+WENLOX_HOST_API void wenloxHostDispatch(int nrhs, const mxArray* prhs[],
+                                        void (*initializeSizes)(SimStruct*),
+                                        void (*checkParameters)(SimStruct*),
+                                        void (*initializeSampleTimes)(SimStruct*),
+                                        void (*start)(SimStruct*),
+                                        void (*outputs)(SimStruct*, int_T),
+                                        void (*terminate)(SimStruct*));
+WENLOX_HOST_EXTERN_C_END
+
 WENLOX_MEX_ENTRY void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-    SimStruct* S = ssFromMexArguments(nrhs, prhs);
-    int flag = ssFlagFromMexArguments(nrhs, prhs);
-    const ssCallbacks* recorded;
     (void)nlhs;
     (void)plhs;
-    if (S == NULL) return;
-
-    if (flag == SS_CALL_MDL_INITIALIZE_SIZES) {
-        ssCallbacks callbacks;
-        callbacks.mdlInitializeSizes = mdlInitializeSizes;
-        callbacks.mdlInitializeSampleTimes = mdlInitializeSampleTimes;
-#if defined(MDL_START)
-        callbacks.mdlStart = mdlStart;
-#else
-        callbacks.mdlStart = NULL;
-#endif
-        callbacks.mdlOutputs = mdlOutputs;
-        callbacks.mdlTerminate = mdlTerminate;
+    wenloxHostDispatch(nrhs, prhs, mdlInitializeSizes,
 #if defined(MDL_CHECK_PARAMETERS)
-        callbacks.mdlCheckParameters = mdlCheckParameters;
+                       mdlCheckParameters,
 #else
-        callbacks.mdlCheckParameters = NULL;
+                       NULL,
 #endif
-        ssRegisterCallbacks(S, &callbacks);
-        mdlInitializeSizes(S);
-        return;
-    }
-
-    recorded = ssGetCallbacks(S);
-    if (recorded == NULL) return;
-    switch (flag) {
-    case SS_CALL_MDL_INITIALIZE_SAMPLE_TIMES:
-        recorded->mdlInitializeSampleTimes(S);
-        break;
-    case SS_CALL_MDL_START:
-        if (recorded->mdlStart != NULL) recorded->mdlStart(S);
-        break;
-    case SS_CALL_MDL_OUTPUTS:
-        recorded->mdlOutputs(S, 0);
-        break;
-    case SS_CALL_MDL_TERMINATE:
-        recorded->mdlTerminate(S);
-        break;
-    case SS_CALL_MDL_CHECK_PARAMETERS:
-        if (recorded->mdlCheckParameters != NULL) recorded->mdlCheckParameters(S);
-        break;
-    default:
-        break;
-    }
+                       mdlInitializeSampleTimes,
+#if defined(MDL_START)
+                       mdlStart,
+#else
+                       NULL,
+#endif
+                       mdlOutputs, mdlTerminate);
 }
 
 #endif

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "MxArray.h"
+#include "host/engine/HostError.h"
 
 namespace wenlox::host {
 
@@ -76,10 +77,9 @@ void storeConverted(mxClassID classId, unsigned char* bytes, const std::vector<d
     }
 }
 
-mxArray* buildSparse(const ArrayValue& value, std::string& error) {
+mxArray* buildSparse(const ArrayValue& value, const std::string& what) {
     if (value.classId != mxDOUBLE_CLASS || value.dims.size() != 2) {
-        error = "a sparse array must be a two-dimensional double array";
-        return nullptr;
+        throw HostError("build", what, "a sparse array must be a two-dimensional double array");
     }
     size_t rows = value.dims[0], columns = value.dims[1];
     size_t stored = 0;
@@ -107,31 +107,29 @@ mxArray* buildSparse(const ArrayValue& value, std::string& error) {
 
 }  // namespace
 
-mxArray* buildArray(const ArrayValue& value, std::string& error) {
-    if (value.classId == mxCHAR_CLASS) return mxCreateString(value.text.c_str());
+OwnedArray buildArray(const ArrayValue& value, const std::string& what) {
+    if (value.classId == mxCHAR_CLASS) return OwnedArray(mxCreateString(value.text.c_str()));
     if (elementSize(value.classId) == 0) {
-        error = "arrays of this class cannot be built";
-        return nullptr;
+        throw HostError("build", what, "arrays of this class cannot be built");
     }
     size_t count = elementCount(value.dims);
     if (value.real.size() != count) {
-        error = "the dimensions call for " + std::to_string(count) + " elements but " +
-                std::to_string(value.real.size()) + " are given";
-        return nullptr;
+        throw HostError("build", what,
+                        "the dimensions call for " + std::to_string(count) + " elements but " +
+                            std::to_string(value.real.size()) + " are given");
     }
     bool complex = !value.imag.empty();
     if (complex && value.imag.size() != count) {
-        error = "the imaginary part has " + std::to_string(value.imag.size()) +
-                " elements, the real part " + std::to_string(count);
-        return nullptr;
+        throw HostError("build", what,
+                        "the imaginary part has " + std::to_string(value.imag.size()) +
+                            " elements, the real part " + std::to_string(count));
     }
     if (complex && !(value.classId >= mxDOUBLE_CLASS && value.classId <= mxUINT64_CLASS)) {
-        error = "only numeric arrays can be complex";
-        return nullptr;
+        throw HostError("build", what, "only numeric arrays can be complex");
     }
-    if (value.sparse) return buildSparse(value, error);
-    mxArray* array = mxCreateNumericArray(value.dims.size(), value.dims.data(), value.classId,
-                                          complex ? mxCOMPLEX : mxREAL);
+    if (value.sparse) return OwnedArray(buildSparse(value, what));
+    OwnedArray array(mxCreateNumericArray(value.dims.size(), value.dims.data(), value.classId,
+                                          complex ? mxCOMPLEX : mxREAL));
     storeConverted(value.classId, array->realData.data(), value.real);
     if (complex) storeConverted(value.classId, array->imagData.data(), value.imag);
     return array;

@@ -1,5 +1,5 @@
 // mexPrintf and the command window it writes to.
-#include "engine/CommandWindow.h"
+#include "host/engine/CommandWindow.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -13,15 +13,15 @@ namespace {
 CommandWindowCapture* innermostCapture = nullptr;
 }
 
-CommandWindowCapture::CommandWindowCapture() : outer(innermostCapture) { innermostCapture = this; }
+CommandWindowCapture::CommandWindowCapture() : outer_(innermostCapture) { innermostCapture = this; }
 
-CommandWindowCapture::~CommandWindowCapture() { innermostCapture = outer; }
+CommandWindowCapture::~CommandWindowCapture() { innermostCapture = outer_; }
 
 // Standard output through stdio, so that the text keeps its order with what
 // the module itself prints with printf.
 void writeToCommandWindow(const char* text, size_t length) {
     if (innermostCapture != nullptr) {
-        innermostCapture->captured.append(text, length);
+        innermostCapture->captured_.append(text, length);
     } else {
         std::fwrite(text, 1, length, stdout);
     }

@@ -1,6 +1,6 @@
 // One simulation of a model: registration, widths, sample times, start,
 // sample hits, termination, in the order Simulink keeps.
-#include "engine/Engine.h"
+#include "host/engine/Engine.h"
 
 #include <chrono>
 #include <cmath>
@@ -13,31 +13,29 @@
 #include "ArrayBuilder.h"
 #include "MexModule.h"
 #include "MxArray.h"
+#include "NumberText.h"
+#include "SFunctionDispatch.h"
 #include "Schedule.h"
 #include "SimStructData.h"
+#include "host/engine/EngineTesting.h"
+#include "host/engine/HostError.h"
 
 namespace wenlox::host {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // How often a wait looks at the interruption flag.
 const auto kPollInterval = std::chrono::milliseconds(20);
 
-std::string formatNumber(double value) {
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%.17g", value);
-    return buffer;
-}
-
-mxArray* flagArray(int flag) { return mxCreateDoubleScalar(flag); }
+const Callback kCallbacks[] = {Callback::InitializeSizes, Callback::InitializeSampleTimes,
+                               Callback::Start,           Callback::Outputs,
+                               Callback::Terminate,       Callback::CheckParameters};
 
 class Simulation {
 public:
-    Simulation(MexModule& module, const Model& model, const RunOptions& options)
-        : module(module), model(model), options(options) {}
-    ~Simulation() { release(); }
+    Simulation(MexModule& module, const Model& model, const RunOptions& options,
+               const std::vector<BlockConditions>& conditions)
+        : module_(module), model_(model), options_(options), conditions_(conditions) {}
 
     RunResult run();
 
@@ -52,53 +50,54 @@ private:
     bool startBlocks();
     void stepBlocks();
     bool stepOnce(int64_t step, double t);
-    bool waitUntil(double t, Clock::time_point wallStart);
+    bool pace(double t);
     void waitForInterrupt();
     void terminateBlocks();
     void report();
-    void release();
 
     // Calls one callback through mexFunction; false (and the run fails) when
     // it raised an exception, set an error status or misused the interface.
-    bool call(size_t number, int flag, const char* callback);
+    bool call(size_t number, Callback callback, const char* name);
     void fail(int number, const std::string& message);
     void failBlock(size_t number, const std::string& message);
 
-    MexModule& module;
-    const Model& model;
-    RunOptions options;
-    RunResult result;
-    double stopTime = 0;
+    MexModule& module_;
+    const Model& model_;
+    RunOptions options_;
+    const std::vector<BlockConditions>& conditions_;
+    RunResult result_;
+    double stopTime_ = 0;
 
-    std::map<std::string, mxArray*> sharedArrays;
-    std::vector<mxArray*> ownArrays;
-    std::vector<std::unique_ptr<SimStruct>> blocks;
-    std::vector<BlockReport> reports;
-    std::map<int, mxArray*> flags;
-    Schedule schedule;
-    bool stopRequested = false;
+    // Declared before the blocks, which point at them, so that they go last.
+    std::map<std::string, OwnedArray> sharedArrays_;
+    std::vector<OwnedArray> ownArrays_;
+    std::map<Callback, OwnedArray> callbackArrays_;
+    std::vector<std::unique_ptr<SimStruct>> blocks_;
+    std::vector<BlockReport> reports_;
+    Schedule schedule_;
+    bool stopRequested_ = false;
 };
 
 void Simulation::fail(int number, const std::string& message) {
-    if (!result.error.empty()) return;
-    result.error = message;
-    result.errorBlock = number;
+    if (!result_.error.empty()) return;
+    result_.error = message;
+    result_.errorBlock = number;
 }
 
 void Simulation::failBlock(size_t number, const std::string& message) {
-    fail(static_cast<int>(number), blocks[number]->path + ": " + message);
+    fail(static_cast<int>(number), blocks_[number]->path + ": " + message);
 }
 
-bool Simulation::call(size_t number, int flag, const char* callback) {
-    SimStruct& S = *blocks[number];
-    const mxArray* arguments[2] = {flags[flag], S.self};
+bool Simulation::call(size_t number, Callback callback, const char* name) {
+    SimStruct& S = *blocks_[number];
+    const mxArray* arguments[2] = {callbackArrays_[callback].get(), S.self.get()};
     try {
-        module.entry(0, nullptr, 2, arguments);
+        module_.entry(0, nullptr, 2, arguments);
     } catch (const std::exception& exception) {
-        failBlock(number, std::string(callback) + " ended with an exception: " + exception.what());
+        failBlock(number, std::string(name) + " ended with an exception: " + exception.what());
         return false;
     } catch (...) {
-        failBlock(number, std::string(callback) + " ended with an exception");
+        failBlock(number, std::string(name) + " ended with an exception");
         return false;
     }
     if (S.errorStatus != nullptr) {
@@ -113,66 +112,58 @@ bool Simulation::call(size_t number, int flag, const char* callback) {
 }
 
 bool Simulation::buildParameters(size_t number, SimStruct& S) {
-    const Block& block = model.blocks[number];
+    const Block& block = model_.blocks[number];
     for (size_t i = 0; i < block.parameters.size(); ++i) {
         const Parameter& parameter = block.parameters[i];
-        mxArray* array = nullptr;
-        std::string error;
         if (!parameter.shared.empty()) {
-            auto found = sharedArrays.find(parameter.shared);
-            if (found == sharedArrays.end()) {
-                auto value = model.sharedArrays.find(parameter.shared);
-                array = value != model.sharedArrays.end() ? buildArray(value->second, error)
-                                                          : mxCreateDoubleScalar(0);
-                if (array == nullptr) {
-                    fail(-1, "shared array " + parameter.shared + ": " + error);
-                    return false;
-                }
-                found = sharedArrays.emplace(parameter.shared, array).first;
+            auto found = sharedArrays_.find(parameter.shared);
+            if (found == sharedArrays_.end()) {
+                auto value = model_.sharedArrays.find(parameter.shared);
+                OwnedArray array =
+                    value != model_.sharedArrays.end()
+                        ? buildArray(value->second, "shared array " + parameter.shared)
+                        : OwnedArray(mxCreateDoubleScalar(0));
+                found = sharedArrays_.emplace(parameter.shared, std::move(array)).first;
             }
-            array = found->second;
+            S.parameters.push_back(found->second.get());
         } else {
-            array = buildArray(parameter.value, error);
-            if (array == nullptr) {
-                fail(static_cast<int>(number),
-                     S.path + ": parameter " + std::to_string(i) + ": " + error);
-                return false;
-            }
-            ownArrays.push_back(array);
+            OwnedArray array =
+                buildArray(parameter.value, "parameter " + std::to_string(i) + " of " + S.path);
+            S.parameters.push_back(array.get());
+            ownArrays_.push_back(std::move(array));
         }
-        S.parameters.push_back(array);
     }
     S.tunable.assign(S.parameters.size(), true);
     return true;
 }
 
 bool Simulation::build() {
-    for (int flag :
-         {SS_CALL_MDL_INITIALIZE_SIZES, SS_CALL_MDL_INITIALIZE_SAMPLE_TIMES, SS_CALL_MDL_START,
-          SS_CALL_MDL_OUTPUTS, SS_CALL_MDL_TERMINATE, SS_CALL_MDL_CHECK_PARAMETERS})
-        flags[flag] = flagArray(flag);
-    reports.resize(model.blocks.size());
-    for (size_t number = 0; number < model.blocks.size(); ++number) {
-        const Block& block = model.blocks[number];
+    for (Callback callback : kCallbacks)
+        callbackArrays_[callback] = OwnedArray(mxCreateDoubleScalar(static_cast<int>(callback)));
+    reports_.resize(model_.blocks.size());
+    for (size_t number = 0; number < model_.blocks.size(); ++number) {
+        const Block& block = model_.blocks[number];
         auto S = std::make_unique<SimStruct>();
         S->path = "block " + std::to_string(number) + " (" + block.name + ")";
-        S->flags = block.initialFlags;
-        S->refusePortCounts = block.refusePortCounts;
-        S->tFinal = stopTime;
-        S->self = mxCreateNumericMatrix(1, sizeof(SimStruct*), mxUINT8_CLASS, mxREAL);
+        if (number < conditions_.size()) {
+            S->flags = conditions_[number].flagWordBeforeRegistration;
+            S->refusePortCounts = conditions_[number].refusePortCounts;
+        }
+        S->tFinal = stopTime_;
+        S->self.reset(mxCreateNumericMatrix(1, sizeof(SimStruct*), mxUINT8_CLASS, mxREAL));
         SimStruct* address = S.get();
         std::memcpy(S->self->realData.data(), &address, sizeof address);
-        blocks.push_back(std::move(S));
-        if (!buildParameters(number, *blocks.back())) return false;
+        blocks_.push_back(std::move(S));
+        if (!buildParameters(number, *blocks_.back())) return false;
     }
     return true;
 }
 
 bool Simulation::registerBlocks() {
-    for (size_t number = 0; number < blocks.size(); ++number) {
-        SimStruct& S = *blocks[number];
-        reports[number].sizesInitialized = true;
-        if (!call(number, SS_CALL_MDL_INITIALIZE_SIZES, "mdlInitializeSizes")) return false;
+    for (size_t number = 0; number < blocks_.size(); ++number) {
+        SimStruct& S = *blocks_[number];
+        reports_[number].sizesInitialized = true;
+        if (!call(number, Callback::InitializeSizes, "mdlInitializeSizes")) return false;
         int supplied = static_cast<int>(S.parameters.size());
         if (S.declaredParameters != supplied) {
             failBlock(number, "the S-function declares " + std::to_string(S.declaredParameters) +
@@ -185,8 +176,8 @@ bool Simulation::registerBlocks() {
 }
 
 bool Simulation::propagateWidths(size_t number) {
-    SimStruct& S = *blocks[number];
-    const Block& block = model.blocks[number];
+    SimStruct& S = *blocks_[number];
+    const Block& block = model_.blocks[number];
     int signals = static_cast<int>(block.inputs.size());
     if (S.inputWidths.size() > 1) {
         failBlock(number, "declares " + std::to_string(S.inputWidths.size()) +
@@ -194,7 +185,7 @@ bool Simulation::propagateWidths(size_t number) {
         return false;
     }
     if (S.inputWidths.empty() && signals > 0) {
-        failBlock(number, "has no input port for the model's " + std::to_string(signals) +
+        failBlock(number, "has no input port for the model_'s " + std::to_string(signals) +
                               " input signals");
         return false;
     }
@@ -228,17 +219,17 @@ bool Simulation::propagateWidths(size_t number) {
 }
 
 bool Simulation::propagateWidths() {
-    for (size_t number = 0; number < blocks.size(); ++number)
+    for (size_t number = 0; number < blocks_.size(); ++number)
         if (!propagateWidths(number)) return false;
     return true;
 }
 
 bool Simulation::initializeSampleTimes() {
-    for (size_t number = 0; number < blocks.size(); ++number) {
+    for (size_t number = 0; number < blocks_.size(); ++number) {
         // Counted as initialised before the call, so that a block that fails
         // here is still terminated.
-        reports[number].sampleTimesInitialized = true;
-        if (!call(number, SS_CALL_MDL_INITIALIZE_SAMPLE_TIMES, "mdlInitializeSampleTimes"))
+        reports_[number].sampleTimesInitialized = true;
+        if (!call(number, Callback::InitializeSampleTimes, "mdlInitializeSampleTimes"))
             return false;
     }
     return true;
@@ -246,8 +237,8 @@ bool Simulation::initializeSampleTimes() {
 
 bool Simulation::makeBlockSchedule() {
     std::vector<SampleTime> sampleTimes;
-    for (size_t number = 0; number < blocks.size(); ++number) {
-        SimStruct& S = *blocks[number];
+    for (size_t number = 0; number < blocks_.size(); ++number) {
+        SimStruct& S = *blocks_[number];
         if (S.samplePeriods.size() != 1) {
             failBlock(number, "declares " + std::to_string(S.samplePeriods.size()) +
                                   " sample times; this host runs blocks with exactly one");
@@ -255,63 +246,50 @@ bool Simulation::makeBlockSchedule() {
         }
         double period = S.samplePeriods[0], offset = S.offsetTimes[0];
         if (!(period > 0)) {
-            failBlock(number, "sample time " + formatNumber(period) +
+            failBlock(number, "sample time " + exactNumberText(period) +
                                   " is not supported: a discrete period greater than 0, or inf, "
                                   "is needed");
             return false;
         }
         if (!(offset >= 0) || (!std::isinf(period) && offset >= period)) {
-            failBlock(number, "offset time " + formatNumber(offset) +
+            failBlock(number, "offset time " + exactNumberText(offset) +
                                   " must be at least 0 and smaller than the period " +
-                                  formatNumber(period));
+                                  exactNumberText(period));
             return false;
         }
         sampleTimes.push_back({period, offset});
     }
-    std::string error;
-    if (!makeSchedule(sampleTimes, stopTime, schedule, error)) {
-        fail(-1, error);
-        return false;
-    }
-    result.stepSize = schedule.step;
+    schedule_ = makeSchedule(sampleTimes, stopTime_);
+    result_.stepSize = schedule_.step;
     return true;
 }
 
 bool Simulation::startBlocks() {
-    for (size_t number = 0; number < blocks.size(); ++number) {
-        reports[number].started = true;
-        if (!call(number, SS_CALL_MDL_START, "mdlStart")) return false;
+    for (size_t number = 0; number < blocks_.size(); ++number) {
+        reports_[number].started = true;
+        if (!call(number, Callback::Start, "mdlStart")) return false;
     }
     return true;
 }
 
-bool Simulation::waitUntil(double t, Clock::time_point wallStart) {
-    if (options.realtimeFactor <= 0) return true;
-    auto due = wallStart + std::chrono::duration_cast<Clock::duration>(
-                               std::chrono::duration<double>(t / options.realtimeFactor));
-    while (Clock::now() < due) {
-        if (interruptRequested()) return false;
-        std::this_thread::sleep_for(std::min<Clock::duration>(kPollInterval, due - Clock::now()));
-    }
-    return true;
-}
+bool Simulation::pace(double t) { return !options_.beforeStep || options_.beforeStep(t); }
 
 void Simulation::waitForInterrupt() {
     while (!interruptRequested()) std::this_thread::sleep_for(kPollInterval);
 }
 
 bool Simulation::stepOnce(int64_t step, double t) {
-    for (size_t number = 0; number < blocks.size(); ++number) {
-        if (schedule.firstHit[number] != step) continue;
-        SimStruct& S = *blocks[number];
-        const std::vector<Source>& inputs = model.blocks[number].inputs;
+    for (size_t number = 0; number < blocks_.size(); ++number) {
+        if (schedule_.firstHit[number] != step) continue;
+        SimStruct& S = *blocks_[number];
+        const std::vector<Source>& inputs = model_.blocks[number].inputs;
         for (size_t i = 0; i < inputs.size(); ++i) S.inputValues[i] = inputs[i].at(t);
         S.t = t;
-        ++reports[number].hits;
-        if (!call(number, SS_CALL_MDL_OUTPUTS, "mdlOutputs")) return false;
-        if (S.stopRequested) stopRequested = true;
-        int64_t between = schedule.stepsBetweenHits[number];
-        schedule.firstHit[number] = between > 0 ? step + between : Schedule::kNever;
+        ++reports_[number].hits;
+        if (!call(number, Callback::Outputs, "mdlOutputs")) return false;
+        if (S.stopRequested) stopRequested_ = true;
+        int64_t between = schedule_.stepsBetweenHits[number];
+        schedule_.firstHit[number] = between > 0 ? step + between : Schedule::kNever;
     }
     return true;
 }
@@ -319,46 +297,45 @@ bool Simulation::stepOnce(int64_t step, double t) {
 // Steps with no hit change nothing a block can see, so the loop goes from
 // one hit to the next; t is always computed from the step number.
 void Simulation::stepBlocks() {
-    Clock::time_point wallStart = Clock::now();
     for (;;) {
         int64_t next = Schedule::kNever;
-        for (int64_t first : schedule.firstHit) next = std::min(next, first);
-        if (next == Schedule::kNever || next > schedule.lastStep) {
-            if (std::isinf(stopTime)) {
+        for (int64_t first : schedule_.firstHit) next = std::min(next, first);
+        if (next == Schedule::kNever || next > schedule_.lastStep) {
+            if (std::isinf(stopTime_)) {
                 waitForInterrupt();
-                result.interrupted = true;
-            } else if (!waitUntil(stopTime, wallStart)) {
-                result.interrupted = true;
+                result_.interrupted = true;
+            } else if (!pace(stopTime_)) {
+                result_.interrupted = true;
             }
             return;
         }
-        double t = static_cast<double>(next) * schedule.step;
-        if (interruptRequested() || !waitUntil(t, wallStart)) {
-            result.interrupted = true;
+        double t = static_cast<double>(next) * schedule_.step;
+        if (interruptRequested() || !pace(t)) {
+            result_.interrupted = true;
             return;
         }
         if (!stepOnce(next, t)) return;
-        ++result.steps;
-        result.lastTime = t;
-        if (stopRequested) return;
+        ++result_.steps;
+        result_.lastTime = t;
+        if (stopRequested_) return;
     }
 }
 
 void Simulation::terminateBlocks() {
-    for (size_t number = 0; number < blocks.size(); ++number) {
-        if (!reports[number].sampleTimesInitialized) continue;
-        reports[number].terminated = true;
+    for (size_t number = 0; number < blocks_.size(); ++number) {
+        if (!reports_[number].sampleTimesInitialized) continue;
+        reports_[number].terminated = true;
         // An earlier error status would be reported again; the first one stands.
-        blocks[number]->errorStatus = nullptr;
-        blocks[number]->hostError.clear();
-        call(number, SS_CALL_MDL_TERMINATE, "mdlTerminate");
+        blocks_[number]->errorStatus = nullptr;
+        blocks_[number]->hostError.clear();
+        call(number, Callback::Terminate, "mdlTerminate");
     }
 }
 
 void Simulation::report() {
-    for (size_t number = 0; number < blocks.size(); ++number) {
-        const SimStruct& S = *blocks[number];
-        BlockReport& r = reports[number];
+    for (size_t number = 0; number < blocks_.size(); ++number) {
+        const SimStruct& S = *blocks_[number];
+        BlockReport& r = reports_[number];
         r.path = S.path;
         r.suppliedParameters = static_cast<int>(S.parameters.size());
         r.declaredParameters = S.declaredParameters;
@@ -386,41 +363,42 @@ void Simulation::report() {
         for (const mxArray* parameter : S.parameters)
             r.parameterData.push_back(realDataAsDoubles(parameter));
     }
-    reports.resize(blocks.size());
-    result.blocks = std::move(reports);
-}
-
-void Simulation::release() {
-    for (auto& entry : sharedArrays) mxDestroyArray(entry.second);
-    sharedArrays.clear();
-    for (mxArray* array : ownArrays) mxDestroyArray(array);
-    ownArrays.clear();
-    for (auto& entry : flags) mxDestroyArray(entry.second);
-    flags.clear();
-    for (auto& S : blocks) mxDestroyArray(S->self);
-    blocks.clear();
+    reports_.resize(blocks_.size());
+    result_.blocks = std::move(reports_);
 }
 
 RunResult Simulation::run() {
-    stopTime = options.stopTime.value_or(model.stopTime);
-    if (!(stopTime >= 0)) {
-        fail(-1, "the stop time must be 0 or more, not " + formatNumber(stopTime));
-        return result;
-    }
-    if (build() && registerBlocks() && propagateWidths() && !options.registrationOnly) {
-        if (initializeSampleTimes() && makeBlockSchedule() && startBlocks()) stepBlocks();
+    stopTime_ = options_.stopTime.value_or(model_.stopTime);
+    if (!(stopTime_ >= 0))
+        throw HostError("run", "to the stop time " + exactNumberText(stopTime_),
+                        "a stop time is 0 or more");
+    if (build() && registerBlocks() && propagateWidths() && !options_.registrationOnly) {
+        try {
+            if (initializeSampleTimes() && makeBlockSchedule() && startBlocks()) stepBlocks();
+        } catch (const HostError&) {
+            // Blocks that were set up are terminated before the host gives up.
+            terminateBlocks();
+            throw;
+        }
         terminateBlocks();
     }
-    result.ok = result.error.empty();
+    result_.ok = result_.error.empty();
     report();
-    return result;
+    return result_;
 }
 
 }  // namespace
 
-RunResult runModel(MexModule& module, const Model& model, const RunOptions& options) {
-    Simulation simulation(module, model, options);
-    return simulation.run();
+RunResult runModelCarrying(MexModule& module, const Model& model, const BlockConditions* conditions,
+                           size_t conditionCount, const RunOptions& options, CarriedError& error) {
+    try {
+        std::vector<BlockConditions> perBlock(conditions, conditions + conditionCount);
+        Simulation simulation(module, model, options, perBlock);
+        return simulation.run();
+    } catch (const HostError& thrown) {
+        error.keep(thrown);
+        return RunResult();
+    }
 }
 
 }  // namespace wenlox::host

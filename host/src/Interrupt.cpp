@@ -1,6 +1,6 @@
 #include <atomic>
 
-#include "engine/Engine.h"
+#include "host/engine/Engine.h"
 
 namespace wenlox::host {
 

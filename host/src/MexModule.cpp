@@ -4,17 +4,10 @@
 #include <mutex>
 
 #include "MexModule.h"
+#include "host/engine/HostError.h"
 #include "platform/DynamicLibrary.h"
 
 namespace wenlox::host {
-
-const char* mexModuleExtension() {
-#if defined(_WIN32)
-    return sizeof(void*) == 4 ? "mexw32" : "mexw64";
-#else
-    return "mexa64";
-#endif
-}
 
 // Beside the executable in a build and in the Windows package; installed on Linux,
 // the executable is in bin/ and the module NAME in lib/NAME/.
@@ -39,9 +32,7 @@ std::string cacheKey(const std::string& path) {
     return canonical.empty() ? path : canonical.string();
 }
 
-}  // namespace
-
-std::shared_ptr<MexModule> loadMexModule(const std::string& path, std::string& error) {
+std::shared_ptr<MexModule> loadOnce(const std::string& path) {
     // Never unloaded: the module's static state lives as long as the process,
     // as it does while MATLAB keeps a MEX file loaded.
     static std::mutex lock;
@@ -52,19 +43,26 @@ std::shared_ptr<MexModule> loadMexModule(const std::string& path, std::string& e
     auto found = loaded.find(key);
     if (found != loaded.end()) return found->second;
 
-    DynamicLibrary library = DynamicLibrary::open(path, error);
-    if (!library.isOpen()) return nullptr;
+    DynamicLibrary library = DynamicLibrary::open(path);
     void* entry = library.symbol("mexFunction");
-    if (entry == nullptr) {
-        error = "MEX module " + path + " has no mexFunction";
-        return nullptr;
-    }
+    if (entry == nullptr) throw HostError("load MEX module", path, "it has no mexFunction");
     auto module = std::make_shared<MexModule>();
     module->path = path;
     module->entry = reinterpret_cast<MexFunction>(entry);
     module->library = std::make_unique<DynamicLibrary>(std::move(library));
     loaded.emplace(key, module);
     return module;
+}
+
+}  // namespace
+
+std::shared_ptr<MexModule> loadMexModuleCarrying(const std::string& path, CarriedError& error) {
+    try {
+        return loadOnce(path);
+    } catch (const HostError& thrown) {
+        error.keep(thrown);
+        return nullptr;
+    }
 }
 
 }  // namespace wenlox::host

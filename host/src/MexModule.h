@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Engine.h"
+#include "host/engine/Engine.h"
 #include "matrix.h"
 
 namespace wenlox::host {

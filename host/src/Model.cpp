@@ -1,4 +1,4 @@
-#include "engine/Model.h"
+#include "host/engine/Model.h"
 
 #include <algorithm>
 #include <cmath>

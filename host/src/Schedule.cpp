@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 
+#include "NumberText.h"
+#include "host/engine/HostError.h"
+
 namespace wenlox::host {
 
 namespace {
@@ -26,10 +29,8 @@ bool hitsOnlyOnce(const SampleTime& sampleTime, double stopTime) {
 std::string formatTimes(const std::vector<double>& values) {
     std::string text;
     for (double value : values) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "%.17g", value);
         if (!text.empty()) text += ", ";
-        text += buffer;
+        text += exactNumberText(value);
     }
     return text;
 }
@@ -73,16 +74,15 @@ int64_t lastStepWithin(double stopTime, double step) {
 
 }  // namespace
 
-bool makeSchedule(const std::vector<SampleTime>& sampleTimes, double stopTime, Schedule& schedule,
-                  std::string& error) {
+Schedule makeSchedule(const std::vector<SampleTime>& sampleTimes, double stopTime) {
     std::vector<double> values = constrainingValues(sampleTimes, stopTime);
-    schedule = Schedule();
+    Schedule schedule;
     if (values.empty()) {
         // Nothing hits after t = 0: the stop time itself is the one further step.
         schedule.step = std::isinf(stopTime) || stopTime <= 0 ? 1 : stopTime;
     } else if (!findStep(values, schedule.step)) {
-        error = "the sample times " + formatTimes(values) + " have no common fundamental step";
-        return false;
+        throw HostError("find a fundamental step for", "the sample times " + formatTimes(values),
+                        "they have no common one");
     }
     schedule.lastStep = lastStepWithin(stopTime, schedule.step);
     for (const SampleTime& sampleTime : sampleTimes) {
@@ -98,7 +98,7 @@ bool makeSchedule(const std::vector<SampleTime>& sampleTimes, double stopTime, S
         schedule.firstHit.push_back(first);
         schedule.stepsBetweenHits.push_back(between);
     }
-    return true;
+    return schedule;
 }
 
 }  // namespace wenlox::host

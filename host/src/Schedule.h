@@ -29,10 +29,9 @@ struct Schedule {
 // Relative tolerance within which a period counts as a multiple of the step.
 constexpr double kStepTolerance = 1e-12;
 
-// False, with a message naming the sample times, when they share no step.
-// A sample time whose only hit within the stop time is its first (an
-// infinite period, or one beyond the stop time) does not constrain the step.
-bool makeSchedule(const std::vector<SampleTime>& sampleTimes, double stopTime, Schedule& schedule,
-                  std::string& error);
+// Throws HostError naming the sample times when they share no step. A sample
+// time whose only hit within the stop time is its first (an infinite period,
+// or one beyond the stop time) does not constrain the step.
+Schedule makeSchedule(const std::vector<SampleTime>& sampleTimes, double stopTime);
 
 }  // namespace wenlox::host

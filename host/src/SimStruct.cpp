@@ -3,6 +3,7 @@
 #include <string>
 
 #include "MxArray.h"
+#include "SFunctionDispatch.h"
 #include "SimStructData.h"
 
 namespace wenlox::host {
@@ -31,6 +32,16 @@ void setCount(SimStruct* S, const char* operation, int_T count, int& field) {
         return;
     }
     field = count;
+}
+
+// The SimStruct's address, which the engine passes as uint8 bytes of pointer size.
+SimStruct* simStructFromArguments(int nrhs, const mxArray* prhs[]) {
+    if (nrhs < 2 || prhs[1] == nullptr || prhs[1]->classId != mxUINT8_CLASS ||
+        prhs[1]->realData.size() != sizeof(SimStruct*))
+        return nullptr;
+    SimStruct* S;
+    std::memcpy(&S, prhs[1]->realData.data(), sizeof S);
+    return S;
 }
 
 }  // namespace
@@ -82,7 +93,7 @@ real_T* ssGetRWork(SimStruct* S) { return S->rwork.empty() ? nullptr : S->rwork.
 int_T* ssGetIWork(SimStruct* S) { return S->iwork.empty() ? nullptr : S->iwork.data(); }
 void** ssGetPWork(SimStruct* S) { return S->pwork.empty() ? nullptr : S->pwork.data(); }
 
-boolean_T ssSetNumInputPorts(SimStruct* S, int_T count) {
+int_T ssSetNumInputPorts(SimStruct* S, int_T count) {
     if (S->refusePortCounts || count < 0) return 0;
     S->inputWidths.assign(count, 1);
     S->directFeedThrough.assign(count, false);
@@ -90,7 +101,7 @@ boolean_T ssSetNumInputPorts(SimStruct* S, int_T count) {
     return 1;
 }
 
-boolean_T ssSetNumOutputPorts(SimStruct* S, int_T count) {
+int_T ssSetNumOutputPorts(SimStruct* S, int_T count) {
     if (S->refusePortCounts || count < 0) return 0;
     S->outputWidths.assign(count, 1);
     S->outputPortsSet = true;
@@ -174,40 +185,66 @@ real_T ssGetOffsetTime(SimStruct* S, int_T index) {
     return S->offsetTimes[index];
 }
 
-uint32_T ssGetFlags(SimStruct* S) { return S->flags; }
-void ssSetFlags(SimStruct* S, uint32_T flags) { S->flags = flags; }
+void ssSetModelReferenceSampleTimeInheritanceRule(SimStruct* S, ModelRefTsInhRule rule) {
+    using namespace wenlox::host;
+    uint32_T field = (static_cast<uint32_T>(rule) << kInheritanceRuleShift) & kInheritanceRuleMask;
+    S->flags = (S->flags & ~kInheritanceRuleMask) | field;
+}
 
-real_T ssGetT(SimStruct* S) { return S->t; }
-real_T ssGetTStart(SimStruct* S) { return S->tStart; }
-real_T ssGetTFinal(SimStruct* S) { return S->tFinal; }
+ModelRefTsInhRule ssGetModelReferenceSampleTimeInheritanceRule(SimStruct* S) {
+    using namespace wenlox::host;
+    return static_cast<ModelRefTsInhRule>((S->flags & kInheritanceRuleMask) >>
+                                          kInheritanceRuleShift);
+}
+
+void ssSetModelReferenceSampleTimeDefaultInheritance(SimStruct* S) {
+    ssSetModelReferenceSampleTimeInheritanceRule(S, USE_DEFAULT_FOR_DISCRETE_INHERITANCE);
+}
+
+time_T ssGetT(SimStruct* S) { return S->t; }
+time_T ssGetTStart(SimStruct* S) { return S->tStart; }
+time_T ssGetTFinal(SimStruct* S) { return S->tFinal; }
 
 void ssSetStopRequested(SimStruct* S, int_T requested) { S->stopRequested = requested != 0; }
 
 const char* ssGetPath(SimStruct* S) { return S->path.c_str(); }
 
-// The host calls mexFunction with the flag as a double scalar and the
-// SimStruct's address in a uint8 array of pointer size.
-SimStruct* ssFromMexArguments(int nrhs, const mxArray* prhs[]) {
-    if (nrhs < 2 || prhs[1] == nullptr || prhs[1]->classId != mxUINT8_CLASS ||
-        prhs[1]->realData.size() != sizeof(SimStruct*))
-        return nullptr;
-    SimStruct* S;
-    std::memcpy(&S, prhs[1]->realData.data(), sizeof S);
-    return S;
-}
-
-int ssFlagFromMexArguments(int nrhs, const mxArray* prhs[]) {
-    if (nrhs < 1 || prhs[0] == nullptr) return -1;
-    return static_cast<int>(mxGetScalar(prhs[0]));
-}
-
-void ssRegisterCallbacks(SimStruct* S, const ssCallbacks* callbacks) {
-    S->callbacks = *callbacks;
-    S->callbacksRegistered = true;
-}
-
-const ssCallbacks* ssGetCallbacks(SimStruct* S) {
-    return S->callbacksRegistered ? &S->callbacks : nullptr;
+void wenloxHostDispatch(int nrhs, const mxArray* prhs[], void (*initializeSizes)(SimStruct*),
+                        void (*checkParameters)(SimStruct*),
+                        void (*initializeSampleTimes)(SimStruct*), void (*start)(SimStruct*),
+                        void (*outputs)(SimStruct*, int_T), void (*terminate)(SimStruct*)) {
+    using wenlox::host::Callback;
+    SimStruct* S = simStructFromArguments(nrhs, prhs);
+    if (S == nullptr || nrhs < 1 || prhs[0] == nullptr) return;
+    auto callback = static_cast<Callback>(static_cast<int>(mxGetScalar(prhs[0])));
+    wenlox::host::SFunctionCallbacks& recorded = S->callbacks;
+    if (callback == Callback::InitializeSizes) {
+        recorded = {initializeSizes, checkParameters, initializeSampleTimes,
+                    start,           outputs,         terminate};
+        S->callbacksRegistered = true;
+        initializeSizes(S);
+        return;
+    }
+    if (!S->callbacksRegistered) return;
+    switch (callback) {
+    case Callback::InitializeSampleTimes:
+        recorded.initializeSampleTimes(S);
+        break;
+    case Callback::Start:
+        if (recorded.start != nullptr) recorded.start(S);
+        break;
+    case Callback::Outputs:
+        recorded.outputs(S, 0);
+        break;
+    case Callback::Terminate:
+        recorded.terminate(S);
+        break;
+    case Callback::CheckParameters:
+        if (recorded.checkParameters != nullptr) recorded.checkParameters(S);
+        break;
+    case Callback::InitializeSizes:
+        break;
+    }
 }
 
 }  // extern "C"

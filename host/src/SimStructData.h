@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "simstruc.h"
+#include "ArrayBuilder.h"
+#include "SFunctionDispatch.h"
 
 struct SimStruct_tag {
     std::string path;  // "block N (name)"
@@ -25,7 +26,7 @@ struct SimStruct_tag {
     std::vector<int_T> iwork;
     std::vector<void*> pwork;
 
-    bool refusePortCounts = false;
+    bool refusePortCounts = false;  // set by tests only (EngineTesting.h)
     bool inputPortsSet = false, outputPortsSet = false;
     std::vector<int> inputWidths;
     std::vector<bool> directFeedThrough;
@@ -41,9 +42,9 @@ struct SimStruct_tag {
     real_T t = 0, tStart = 0, tFinal = 0;
     bool stopRequested = false;
 
-    ssCallbacks callbacks{};
+    wenlox::host::SFunctionCallbacks callbacks;
     bool callbacksRegistered = false;
-    mxArray* self = nullptr;  // the SimStruct's address, passed to mexFunction
+    wenlox::host::OwnedArray self;  // the SimStruct's address, passed to mexFunction
 };
 
 namespace wenlox::host {

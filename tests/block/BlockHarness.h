@@ -19,24 +19,20 @@
 
 #include "host/engine/CommandWindow.h"
 #include "host/engine/Engine.h"
+#include "host/engine/EngineTesting.h"
 #include "host/engine/Model.h"
-#include "host/engine/WenloxBlock.h"
 #include "net/SimProtocol.h"
 #include "records/Records.h"
+#include "tools/sim/WenloxBlock.h"
 
 namespace block_test {
 
 using namespace wenlox::host;
+using namespace wenlox::tools::sim;
 using Bytes = std::vector<unsigned char>;
 
 inline MexModule& wenloxModule() {
-    static std::shared_ptr<MexModule> module = [] {
-        std::string error;
-        std::shared_ptr<MexModule> loaded = loadMexModule(WENLOX_MODULE_PATH, error);
-        if (!loaded) ADD_FAILURE() << error;
-        return loaded;
-    }();
-    if (!module) throw std::runtime_error("the wenlox module did not load");
+    static std::shared_ptr<MexModule> module = loadMexModule(WENLOX_MODULE_PATH);
     return *module;
 }
 
@@ -45,10 +41,11 @@ struct Outcome {
     std::string window;  // what the blocks printed in the command window
 };
 
-inline Outcome runCaptured(const Model& model, const RunOptions& options = {}) {
+inline Outcome runCaptured(const Model& model, const RunOptions& options = {},
+                           const std::vector<BlockConditions>& conditions = {}) {
     Outcome outcome;
     CommandWindowCapture capture;
-    outcome.result = runModel(wenloxModule(), model, options);
+    outcome.result = runModelUnder(wenloxModule(), model, conditions, options);
     outcome.window = capture.text();
     return outcome;
 }
@@ -73,76 +70,76 @@ inline Block blockAt(const std::string& objectName, int port) {
 // accepts the block's connection and keeps every byte, until the block closes.
 class Receiver {
 public:
-    Receiver() : protocol(65535) {
-        protocol.observeRawBytes(&Receiver::collect, this);
-        protocol.listenForClient(SOCK_STREAM, htonl(INADDR_LOOPBACK), 0, 1);
-        listeningPort = protocol.localPort();
-        worker = std::thread([this] { serve(); });
+    Receiver() : protocol_(65535) {
+        protocol_.observeRawBytes(&Receiver::collect, this);
+        protocol_.listenForClient(SOCK_STREAM, htonl(INADDR_LOOPBACK), 0, 1);
+        listeningPort_ = protocol_.localPort();
+        worker_ = std::thread([this] { serve(); });
     }
 
     ~Receiver() {
-        stopping = true;
-        worker.join();
-        protocol.closeConnection();
+        stopping_ = true;
+        worker_.join();
+        protocol_.closeConnection();
     }
 
-    int port() const { return listeningPort; }
+    int port() const { return listeningPort_; }
 
     // Every byte, once the block has closed the connection (or the time is up).
     Bytes bytesAfterClose(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
-        std::unique_lock<std::mutex> lock(mutex);
-        if (!changed.wait_for(lock, timeout, [this] { return finished; }))
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!changed_.wait_for(lock, timeout, [this] { return finished_; }))
             ADD_FAILURE() << "the block did not close the connection in time";
-        return received;
+        return received_;
     }
 
     // Waits until at least `count` bytes have arrived.
     bool waitForBytes(size_t count, std::chrono::milliseconds timeout) {
-        std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, timeout,
-                                [&] { return received.size() >= count || finished; });
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, timeout,
+                                 [&] { return received_.size() >= count || finished_; });
     }
 
 private:
     static void collect(void* context, const unsigned char* bytes, int32_t count) {
         Receiver* self = static_cast<Receiver*>(context);
-        std::lock_guard<std::mutex> lock(self->mutex);
-        self->received.insert(self->received.end(), bytes, bytes + count);
-        self->changed.notify_all();
+        std::lock_guard<std::mutex> lock(self->mutex_);
+        self->received_.insert(self->received_.end(), bytes, bytes + count);
+        self->changed_.notify_all();
     }
 
     void serve() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         bool accepted = false;
         try {
-            while (!stopping && std::chrono::steady_clock::now() < deadline) {
-                if (!protocol.waitForData(20)) continue;
+            while (!stopping_ && std::chrono::steady_clock::now() < deadline) {
+                if (!protocol_.waitForData(20)) continue;
                 if (!accepted) {
-                    accepted = protocol.listenForClient(SOCK_STREAM, htonl(INADDR_LOOPBACK),
-                                                        listeningPort, 1);
+                    accepted = protocol_.listenForClient(SOCK_STREAM, htonl(INADDR_LOOPBACK),
+                                                         listeningPort_, 1);
                     continue;
                 }
-                while (protocol.receiveData() != nullptr) {
+                while (protocol_.receiveData() != nullptr) {
                 }
-                if (protocol.peerClosed()) break;
+                if (protocol_.peerClosed()) break;
             }
         } catch (NetworkException* exception) {
             ADD_FAILURE() << exception->getMessage();
             delete exception;
         }
-        std::lock_guard<std::mutex> lock(mutex);
-        finished = true;
-        changed.notify_all();
+        std::lock_guard<std::mutex> lock(mutex_);
+        finished_ = true;
+        changed_.notify_all();
     }
 
-    SimProtocol protocol;
-    int listeningPort = 0;
-    std::atomic<bool> stopping{false};
-    std::mutex mutex;
-    std::condition_variable changed;
-    Bytes received;
-    bool finished = false;
-    std::thread worker;
+    SimProtocol protocol_;
+    int listeningPort_ = 0;
+    std::atomic<bool> stopping_{false};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Bytes received_;
+    bool finished_ = false;
+    std::thread worker_;
 };
 
 // A port on loopback where nothing listens: bound by the kernel, then let go.
@@ -208,12 +205,13 @@ struct Streamed {
 };
 
 // Runs the model with every block pointed at a fresh receiver.
-inline Streamed stream(Model model, const RunOptions& options = {}) {
+inline Streamed stream(Model model, const RunOptions& options = {},
+                       const std::vector<BlockConditions>& conditions = {}) {
     Receiver receiver;
     for (Block& block : model.blocks)
         setParameter(block, "Port", ArrayValue::number(receiver.port()));
     Streamed streamed;
-    streamed.outcome = runCaptured(model, options);
+    streamed.outcome = runCaptured(model, options, conditions);
     streamed.messages = messagesOf(receiver.bytesAfterClose());
     return streamed;
 }

@@ -71,9 +71,9 @@ TEST(Configuration, AWrongParameterCountIsLeftToTheHost) {
 }
 
 TEST(Configuration, RefusedPortCountsEndTheDeclaration) {
-    Block block = blockAt("box", 0);
-    block.refusePortCounts = true;
-    Outcome outcome = runCaptured(modelOf(block), registrationOnly());
+    BlockConditions refusing;
+    refusing.refusePortCounts = true;
+    Outcome outcome = runCaptured(modelOf(blockAt("box", 0)), registrationOnly(), {refusing});
     EXPECT_EQ(0, outcome.result.blocks.at(0).sampleTimes);
     EXPECT_EQ(0, outcome.result.blocks.at(0).pwork);
 }
@@ -185,9 +185,8 @@ std::vector<ParameterCase> parameterCases() {
          "Simulation name must be a string"},
         {"parent name that is no text", [](Block& b) { set(b, "ParentName", ArrayValue::empty()); },
          "Parent name must be a string"},
-        {"host address that is no text",
-         [](Block& b) { set(b, "HostAddress", ArrayValue::number(127)); },
-         "Host address must be a string"},
+        {"host address that is no text: read by the first block only, at start",
+         [](Block& b) { set(b, "HostAddress", ArrayValue::number(127)); }, nullptr},
         {"a small period is reported before a name that is no text",
          [](Block& b) {
              set(b, "MeshName", ArrayValue::number(3));

@@ -87,8 +87,9 @@ TEST(Registry, TheFlagWordGetsOneInBitsElevenAndTwelveOnly) {
     Model model = blocksNamed({"A", "B", "C", "D"}, 0);
     const Case cases[] = {
         {0, 0x800}, {0xFFFFFFFF, 0xFFFFEFFF}, {0x1000, 0x800}, {0x12345678, 0x12344E78}};
-    for (size_t i = 0; i < 4; ++i) model.blocks[i].initialFlags = cases[i].before;
-    Streamed streamed = stream(model);
+    std::vector<BlockConditions> conditions(4);
+    for (size_t i = 0; i < 4; ++i) conditions[i].flagWordBeforeRegistration = cases[i].before;
+    Streamed streamed = stream(model, {}, conditions);
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(cases[i].after, streamed.outcome.result.blocks[i].flags) << "block " << i;
 }

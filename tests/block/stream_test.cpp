@@ -136,6 +136,24 @@ TEST(Stream, FailedConnectWarnsAndEverySendFailsUntilTheStopTime) {
     for (const BlockReport& report : outcome.result.blocks) EXPECT_EQ(3u, report.hits);
 }
 
+// Only the first block reads HostAddress, so only its address must be text.
+TEST(Stream, AHostAddressThatIsNoTextStopsTheFirstBlockOnly) {
+    Model model;
+    model.stopTime = 0;
+    model.blocks = {blockAt("a", 0), blockAt("b", 0)};
+    setParameter(model.blocks[1], "HostAddress", ArrayValue::number(127));
+    Streamed later = stream(model);
+    ASSERT_TRUE(later.outcome.result.ok) << later.outcome.result.error;
+    EXPECT_EQ(5u, later.messages.size());  // simulation, two objects, a hit of each
+
+    setParameter(model.blocks[0], "HostAddress", ArrayValue::number(127));
+    Outcome first = runCaptured(model);
+    EXPECT_FALSE(first.result.ok);
+    EXPECT_EQ("block 0 (a): Host address must be a string", first.result.error);
+    EXPECT_EQ("", first.window);  // no connection tried
+    EXPECT_TRUE(first.result.blocks[0].terminated);
+}
+
 TEST(Stream, AnInputWidthOfEightIsReportedAndTheStartStillSends) {
     Model model;
     model.stopTime = 1;

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../block/BlockHarness.h"
-#include "host/engine/ModelFile.h"
+#include "tools/sim/ModelFile.h"
 
 namespace block_test {
 namespace {
@@ -119,8 +119,7 @@ std::vector<Bytes> expectedStream(const Model& model, double period) {
 
 TEST(EndToEnd, TheDemoModelArrivesByteForByte) {
     const fs::path original = fs::path(WENLOX_SOURCE_DIR) / "examples" / "demo.json";
-    ModelFileResult loaded = loadModelFile(original.string());
-    ASSERT_TRUE(loaded.ok) << loaded.error;
+    const Model demo = loadModelFile(original.string());
     const double period = 0.05;
 
     Receiver receiver;
@@ -133,7 +132,7 @@ TEST(EndToEnd, TheDemoModelArrivesByteForByte) {
                               "... succeeded\n"))
         << run.output;
 
-    std::vector<Bytes> expected = expectedStream(loaded.model, period);
+    std::vector<Bytes> expected = expectedStream(demo, period);
     std::vector<Bytes> received = messagesOf(receiver.bytesAfterClose());
     ASSERT_EQ(expected.size(), received.size());
     for (size_t i = 0; i < expected.size(); ++i)

@@ -9,19 +9,20 @@
 #include <string>
 
 #include "FuzzCheck.h"
-#include "engine/ModelFile.h"
+#include "tools/common/ToolError.h"
+#include "tools/sim/ModelFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const wenlox::host::ModelFileResult result =
-        wenlox::host::parseModel(text, "fuzz.json", WENLOX_MODEL_TABLES_DIR);
-    if (!result.ok) {
-        FUZZ_CHECK(result.error.find("fuzz.json") != std::string::npos,
+    wenlox::host::Model model;
+    try {
+        model = wenlox::tools::sim::parseModel(text, "fuzz.json", WENLOX_MODEL_TABLES_DIR);
+    } catch (const wenlox::tools::ToolError& error) {
+        FUZZ_CHECK(std::string(error.what()).find("fuzz.json") != std::string::npos,
                    "an error does not name the model file");
         return 0;
     }
-    FUZZ_CHECK(result.error.empty(), "a model was read with an error");
-    for (const wenlox::host::Block& block : result.model.blocks) {
+    for (const wenlox::host::Block& block : model.blocks) {
         for (const wenlox::host::Source& source : block.inputs) {
             if (source.kind != wenlox::host::Source::Kind::Table) continue;
             FUZZ_CHECK(!source.times.empty() && source.times.size() == source.values.size(),

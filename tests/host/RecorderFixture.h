@@ -10,9 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/CommandWindow.h"
-#include "engine/Engine.h"
-#include "engine/Model.h"
+#include "host/engine/CommandWindow.h"
+#include "host/engine/Engine.h"
+#include "host/engine/EngineTesting.h"
+#include "host/engine/HostError.h"
+#include "host/engine/Model.h"
 #include "simstruc.h"
 
 namespace wenlox::host::test {
@@ -59,12 +61,7 @@ inline Model recorderModel(double stopTime, const std::vector<RecorderBlock>& re
     return model;
 }
 
-inline std::shared_ptr<MexModule> loadTestModule(const char* path) {
-    std::string error;
-    std::shared_ptr<MexModule> module = loadMexModule(path, error);
-    EXPECT_NE(module, nullptr) << error;
-    return module;
-}
+inline std::shared_ptr<MexModule> loadTestModule(const char* path) { return loadMexModule(path); }
 
 inline std::shared_ptr<MexModule> recorderModule() {
     return loadTestModule(WENLOX_RECORDER_MODULE);
@@ -72,6 +69,7 @@ inline std::shared_ptr<MexModule> recorderModule() {
 
 struct Recorded {
     RunResult result;
+    std::string hostError;  // what the engine threw, if it did
     std::vector<std::string> lines;
 
     // The events of one block, its path stripped: "sizes", "outputs t=0 u=0", ...
@@ -106,11 +104,16 @@ inline std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
-inline Recorded runRecorded(MexModule& module, const Model& model, const RunOptions& options = {}) {
+inline Recorded runRecorded(MexModule& module, const Model& model, const RunOptions& options = {},
+                            const std::vector<BlockConditions>& conditions = {}) {
     clearInterrupt();
     CommandWindowCapture window;
     Recorded recorded;
-    recorded.result = runModel(module, model, options);
+    try {
+        recorded.result = runModelUnder(module, model, conditions, options);
+    } catch (const HostError& error) {
+        recorded.hostError = error.what();
+    }
     recorded.lines = splitLines(window.text());
     clearInterrupt();
     return recorded;

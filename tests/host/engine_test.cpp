@@ -2,11 +2,14 @@
 #include <cmath>
 #include <fstream>
 
+#include "BuildPlatform.h"
 #include "RecorderFixture.h"
+#include "host/engine/HostError.h"
 
 namespace wenlox::host::test {
 namespace {
 
+using ::testing::DoubleNear;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
@@ -55,8 +58,9 @@ TEST_F(EngineTest, ReportsWhatTheBlockDeclared) {
                              DYNAMICALLY_SIZED,
                              DYNAMICALLY_SIZED,
                              {Source::constant(1), Source::constant(2), Source::clock()}}});
-    model.blocks[0].initialFlags = 0x1001;
-    Recorded run = runRecorded(*module, model);
+    BlockConditions earlierRule;
+    earlierRule.flagWordBeforeRegistration = 0x1001;
+    Recorded run = runRecorded(*module, model, {}, {earlierRule});
     ASSERT_TRUE(run.result.ok) << run.result.error;
     const BlockReport& report = run.result.blocks[0];
     EXPECT_EQ(report.declaredParameters, 6);
@@ -64,7 +68,7 @@ TEST_F(EngineTest, ReportsWhatTheBlockDeclared) {
     EXPECT_THAT(report.outputWidths, ElementsAre(3));  // dynamically sized: the input's width
     EXPECT_THAT(report.lastOutput, ElementsAre(2 * 0.1, 2 * 0.1, 2 * 0.1));
     EXPECT_EQ(report.pwork, 1);
-    EXPECT_EQ(report.flags, 0x1801u);
+    EXPECT_EQ(report.flags, 0x0801u);  // the rule replaced, bit 0 kept
     EXPECT_EQ(report.hits, 3u);
     EXPECT_TRUE(report.terminated);
     EXPECT_THAT(run.of(A),
@@ -136,6 +140,18 @@ struct ScheduleErrorCase {
 class ScheduleErrorTest : public EngineTest,
                           public ::testing::WithParamInterface<ScheduleErrorCase> {};
 
+// Sample times that share no step keep the host from running the model at all.
+TEST_F(EngineTest, SampleTimesWithoutACommonStepAreTheHostsErrorAfterTermination) {
+    Recorded run =
+        runRecorded(*module, recorderModel(10, {{"a", 0.1}, {"b", 0.1 * std::sqrt(2.0)}}));
+    EXPECT_EQ(run.hostError,
+              "cannot find a fundamental step for the sample times 0.10000000000000001, "
+              "0.14142135623730953: they have no common one");
+    EXPECT_TRUE(run.saw(A, "terminate"));
+    EXPECT_TRUE(run.saw(B, "terminate"));
+    EXPECT_FALSE(run.saw(A, "start"));
+}
+
 TEST_P(ScheduleErrorTest, StopsBeforeStartAndTerminatesEveryBlock) {
     const ScheduleErrorCase& c = GetParam();
     Recorded run = runRecorded(*module, recorderModel(10, c.blocks));
@@ -149,11 +165,7 @@ TEST_P(ScheduleErrorTest, StopsBeforeStartAndTerminatesEveryBlock) {
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, ScheduleErrorTest,
-    ::testing::Values(ScheduleErrorCase{"NoCommonStep",
-                                        {{"a", 0.1}, {"b", 0.1 * std::sqrt(2.0)}},
-                                        {"0.10000000000000001", "0.14142135623730953",
-                                         "have no common fundamental step"}},
-                      ScheduleErrorCase{"ContinuousSampleTime",
+    ::testing::Values(ScheduleErrorCase{"ContinuousSampleTime",
                                         {{"a", 0.1}, {"b", 0}},
                                         {"block 1 (b): sample time 0 is not supported"}},
                       ScheduleErrorCase{"OffsetNotBelowPeriod",
@@ -174,12 +186,10 @@ class ErrorStatusTest : public EngineTest, public ::testing::WithParamInterface<
 
 TEST_P(ErrorStatusTest, StopsTheRunAndTerminatesTheInitialisedBlocks) {
     const PhaseErrorCase& c = GetParam();
-#if defined(_WIN32)
-    // Modules and executables each carry their own static libgcc there, and an
-    // exception cannot unwind from one into the other.
-    if (std::string(c.action) == "throw-outputs")
+    // In the Windows build modules and executables each carry their own static
+    // libgcc, and an exception cannot unwind from one into the other.
+    if (windowsBuild() && std::string(c.action) == "throw-outputs")
         GTEST_SKIP() << "exceptions do not cross modules here";
-#endif
     Model model = recorderModel(1, {{"a"}, {"b", 0.1, 0, c.action, c.actionTime}, {"c"}});
     Recorded run = runRecorded(*module, model);
     EXPECT_FALSE(run.result.ok);
@@ -263,8 +273,7 @@ TEST_F(EngineTest, FixedInputWidthMustMatchTheModel) {
 }
 
 TEST_F(EngineTest, RunsAgainWithTheModuleStillLoaded) {
-    std::string error;
-    EXPECT_EQ(loadMexModule(WENLOX_RECORDER_MODULE, error), module);
+    EXPECT_EQ(loadMexModule(WENLOX_RECORDER_MODULE), module);
     Model model = recorderModel(0.1, {{"a"}, {"b"}});
     Recorded first = runRecorded(*module, model);
     Recorded second = runRecorded(*module, model);
@@ -306,39 +315,55 @@ TEST_F(EngineTest, StopRequestEndsTheRunAsANormalStop) {
     EXPECT_TRUE(run.result.blocks[0].terminated);
 }
 
-TEST_F(EngineTest, RealtimeFollowsTheWallClock) {
+TEST_F(EngineTest, TheCallerSeesEveryStepTimeAndTheStopTimeBeforehand) {
+    std::vector<double> times;
     RunOptions options;
-    options.realtimeFactor = 4;
-    auto begin = std::chrono::steady_clock::now();
-    Recorded run = runRecorded(*module, recorderModel(0.4, {{"a"}}), options);
-    double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    options.beforeStep = [&](double t) {
+        times.push_back(t);
+        return true;
+    };
+    Recorded run = runRecorded(*module, recorderModel(0.45, {{"a"}}), options);
     ASSERT_TRUE(run.result.ok) << run.result.error;
-    EXPECT_GE(elapsed, 0.4 / 4 * 0.9);
+    EXPECT_THAT(times, ElementsAre(0, 0.1, 0.2, DoubleNear(0.3, 1e-12), 0.4, 0.45));
+}
+
+TEST_F(EngineTest, ACallerThatDeclinesAStepEndsTheRunAsAnInterruption) {
+    RunOptions options;
+    options.beforeStep = [](double t) { return t < 0.15; };
+    Recorded run = runRecorded(*module, recorderModel(10, {{"a"}}), options);
+    EXPECT_TRUE(run.result.ok) << run.result.error;
+    EXPECT_TRUE(run.result.interrupted);
+    EXPECT_THAT(run.outputTimes(A), ElementsAre(0, 0.1));
+    EXPECT_TRUE(run.result.blocks[0].terminated);
 }
 
 TEST_F(EngineTest, RejectsANegativeStopTime) {
     Recorded run = runRecorded(*module, recorderModel(-1, {{"a"}}));
-    EXPECT_FALSE(run.result.ok);
-    EXPECT_EQ(run.result.error, "the stop time must be 0 or more, not -1");
+    EXPECT_EQ(run.hostError, "cannot run to the stop time -1: a stop time is 0 or more");
     EXPECT_THAT(run.lines, IsEmpty());
 }
 
+std::string loadingError(const std::string& path) {
+    try {
+        loadMexModule(path);
+    } catch (const HostError& error) {
+        return error.what();
+    }
+    return "loaded";
+}
+
 TEST(ModuleLoading, ReportsThePathAndTheReason) {
-    std::string error;
-    EXPECT_EQ(loadMexModule("/nonexistent/module.mexa64", error), nullptr);
-    EXPECT_THAT(error, HasSubstr("cannot load MEX module /nonexistent/module.mexa64: "));
+    EXPECT_THAT(loadingError("/nonexistent/module.mexa64"),
+                HasSubstr("cannot load MEX module /nonexistent/module.mexa64: "));
 
     std::string notAModule = ::testing::TempDir() + "not_a_module.mexa64";
     std::ofstream(notAModule) << "text";
-    EXPECT_EQ(loadMexModule(notAModule, error), nullptr);
-    EXPECT_THAT(error, HasSubstr("cannot load MEX module " + notAModule));
+    EXPECT_THAT(loadingError(notAModule), HasSubstr("cannot load MEX module " + notAModule + ": "));
 }
 
 TEST(ModuleLoading, ALibraryWithoutMexFunctionIsRefused) {
-    std::string error;
-    EXPECT_EQ(loadMexModule(WENLOX_HOST_LIBRARY, error), nullptr);
-    EXPECT_THAT(error, HasSubstr("has no mexFunction"));
+    EXPECT_EQ(loadingError(WENLOX_HOST_LIBRARY),
+              "cannot load MEX module " WENLOX_HOST_LIBRARY ": it has no mexFunction");
 }
 
 TEST(CModule, RunsFromAPlainCSource) {

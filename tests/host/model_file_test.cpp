@@ -4,14 +4,19 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "ScratchDirectory.h"
-#include "engine/ModelFile.h"
-#include "engine/WenloxBlock.h"
+#include "tools/common/ToolError.h"
+#include "tools/sim/ModelFile.h"
+#include "tools/sim/ModelValues.h"
+#include "tools/sim/WenloxBlock.h"
 
-namespace wenlox::host {
+namespace wenlox::tools::sim {
 namespace {
+
+using host::Model;
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
@@ -31,14 +36,39 @@ std::string modelWith(const std::string& block, const std::string& top = "\"stop
     return "{" + top + ", \"blocks\": [" + block + "]}";
 }
 
-ModelFileResult parse(const std::string& text) { return parseModel(text, "m.json", "."); }
+// A model, or the error that reading it threw.
+struct Parsed {
+    bool ok = false;
+    Model model;
+    std::string error;
+};
+
+template <typename Read>
+Parsed attempt(Read read) {
+    Parsed parsed;
+    try {
+        parsed.model = read();
+        parsed.ok = true;
+    } catch (const ToolError& error) {
+        parsed.error = error.what();
+    }
+    return parsed;
+}
+
+Parsed parse(const std::string& text, const std::string& directory = ".") {
+    return attempt([&] { return parseModel(text, "m.json", directory); });
+}
+
+Parsed load(const std::string& path) {
+    return attempt([&] { return loadModelFile(path); });
+}
 
 const Parameter& parameter(const Model& model, const char* name) {
     return model.blocks[0].parameters[wenloxParameterPosition(name)];
 }
 
 TEST(ModelFile, ReadsBlocksInTheHostsParameterOrder) {
-    ModelFileResult result = parse(modelWith(blockWith("")));
+    Parsed result = parse(modelWith(blockWith("")));
     ASSERT_TRUE(result.ok) << result.error;
     const Model& model = result.model;
     EXPECT_EQ(model.stopTime, 10);
@@ -66,8 +96,7 @@ class ParameterValueTest : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(ParameterValueTest, BecomesTheArrayItDescribes) {
     const ValueCase& c = GetParam();
-    ModelFileResult result =
-        parse(modelWith(blockWith(std::string(", \"SamplePeriod\": ") + c.json)));
+    Parsed result = parse(modelWith(blockWith(std::string(", \"SamplePeriod\": ") + c.json)));
     ASSERT_TRUE(result.ok) << result.error;
     const ArrayValue& value = parameter(result.model, "SamplePeriod").value;
     EXPECT_EQ(value.classId, c.classId);
@@ -105,13 +134,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ValueCase>& info) { return info.param.name; });
 
 TEST(ModelFile, StopTimeInfinity) {
-    ModelFileResult result = parse(modelWith(blockWith(""), "\"stopTime\": \"inf\""));
+    Parsed result = parse(modelWith(blockWith(""), "\"stopTime\": \"inf\""));
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_TRUE(std::isinf(result.model.stopTime));
 }
 
 TEST(ModelFile, OverridesTheCounterAndSharesArraysByName) {
-    ModelFileResult result = parse(modelWith(
+    Parsed result = parse(modelWith(
         blockWith(
             R"(, "BlockCounter": {"shared": "counter"}, "BlockIndex": {"class": "int8", "value": 3})"),
         R"("stopTime": 1, "shared": {"counter": 5})"));
@@ -122,14 +151,13 @@ TEST(ModelFile, OverridesTheCounterAndSharesArraysByName) {
 }
 
 TEST(ModelFile, ExtraParametersFollowTheTwelve) {
-    ModelFileResult result =
-        parse(modelWith(blockWith("", "[]", R"(, "extraParameters": [1, "x"])")));
+    Parsed result = parse(modelWith(blockWith("", "[]", R"(, "extraParameters": [1, "x"])")));
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.model.blocks[0].parameters.size(), 14u);
 }
 
 TEST(ModelFile, SourcesOfEveryKind) {
-    ModelFileResult result = parse(modelWith(blockWith("", R"([
+    Parsed result = parse(modelWith(blockWith("", R"([
         4, {"constant": 2}, {"clock": {}}, {"ramp": {"slope": 2, "start": 1, "initial": 3}},
         {"step": {"time": 2, "before": 1, "after": 5}},
         {"sine": {"amplitude": 2, "frequency": 3, "phase": 0.5, "bias": 1}},
@@ -145,8 +173,8 @@ TEST(ModelFile, SourcesOfEveryKind) {
 TEST(ModelFile, TableFromCsvBesideTheModel) {
     std::string directory = scratchDirectory();
     std::ofstream(directory + "/samples.csv") << "time,value\n0,1.5\n# a comment\n2,2.5\r\n";
-    ModelFileResult result = parseModel(
-        modelWith(blockWith("", R"([{"table": {"csv": "samples.csv"}}])")), "m.json", directory);
+    Parsed result =
+        parse(modelWith(blockWith("", R"([{"table": {"csv": "samples.csv"}}])")), directory);
     ASSERT_TRUE(result.ok) << result.error;
     const Source& table = result.model.blocks[0].inputs[0];
     EXPECT_THAT(table.times, ElementsAre(0, 2));
@@ -162,7 +190,7 @@ struct ErrorCase {
 class ModelFileErrorTest : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ModelFileErrorTest, NamesTheFileThePlaceAndWhatWasExpected) {
-    ModelFileResult result = parse(GetParam().text);
+    Parsed result = parse(GetParam().text);
     EXPECT_FALSE(result.ok);
     EXPECT_THAT(result.error, HasSubstr(GetParam().error));
 }
@@ -217,32 +245,89 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ModelFile, BadCsvLineIsNamed) {
     std::string directory = scratchDirectory();
     std::ofstream(directory + "/bad.csv") << "0,1\n1,x\n";
-    ModelFileResult result = parseModel(
-        modelWith(blockWith("", R"([{"table": {"csv": "bad.csv"}}])")), "m.json", directory);
+    Parsed result =
+        parse(modelWith(blockWith("", R"([{"table": {"csv": "bad.csv"}}])")), directory);
     EXPECT_FALSE(result.ok);
     EXPECT_THAT(result.error, HasSubstr("bad.csv:2: expected two numbers, time and value"));
 }
 
 TEST(ModelFile, MissingFileIsNamed) {
-    ModelFileResult result = loadModelFile("/nonexistent/model.json");
+    Parsed result = load("/nonexistent/model.json");
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, "/nonexistent/model.json: cannot open the model file");
+    EXPECT_THAT(result.error, HasSubstr("cannot open model file /nonexistent/model.json: "));
 }
 
-TEST(ModelFile, TheHelpsExampleIsAValidModel) {
-    std::string help = modelFileHelp();
-    size_t begin = help.find("\n  {\n"), end = help.find("\n  }\n");
+// The README describes the syntax; its example must be a model.
+TEST(ModelFile, TheReadmesExampleIsAValidModel) {
+    std::ifstream in(WENLOX_SOURCE_DIR "/README.md");
+    std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t section = readme.find("### Model files");
+    ASSERT_NE(section, std::string::npos);
+    size_t begin = readme.find("```json\n", section), end = readme.find("\n```", begin + 1);
     ASSERT_NE(begin, std::string::npos);
     ASSERT_NE(end, std::string::npos);
-    ModelFileResult result = parse(help.substr(begin, end + 4 - begin));
+    Parsed result = parse(readme.substr(begin + 8, end - begin - 8));
     EXPECT_TRUE(result.ok) << result.error;
 }
 
+// One reading of "inf" and its kin wherever a number goes.
+TEST(ModelFile, NamedNumbersMeanTheSameAsStopTimeAndAsParameterValue) {
+    struct Case {
+        const char* text;
+        double value;
+    };
+    for (const Case& c : {Case{"inf", HUGE_VAL}, Case{"Inf", HUGE_VAL}, Case{"infinity", HUGE_VAL},
+                          Case{"-inf", -HUGE_VAL}, Case{"-infinity", -HUGE_VAL}}) {
+        SCOPED_TRACE(c.text);
+        std::string quoted = std::string("\"") + c.text + "\"";
+        Parsed asParameter = parse(modelWith(blockWith(", \"Port\": [" + quoted + "]")));
+        ASSERT_TRUE(asParameter.ok) << asParameter.error;
+        EXPECT_EQ(parameter(asParameter.model, "Port").value.real.at(0), c.value);
+        Parsed asStopTime = parse(modelWith(blockWith(""), "\"stopTime\": " + quoted));
+        EXPECT_EQ(asStopTime.ok, c.value > 0) << asStopTime.error;
+        if (asStopTime.ok) {
+            EXPECT_EQ(asStopTime.model.stopTime, c.value);
+        }
+    }
+    EXPECT_FALSE(namedNumber("INF"));
+    EXPECT_FALSE(namedNumber("1e999"));
+}
+
+// A table is read within bounds: a regular file, of limited size and line length.
+TEST(ModelFile, ATableOutsideItsBoundsIsRefusedWithItsReason) {
+    std::string directory = scratchDirectory() + "/tables";
+    std::filesystem::create_directories(directory + "/folder.csv");
+    std::ofstream(directory + "/long-line.csv")
+        << "0,1\n"
+        << std::string(kMaxTableLineBytes - 1, '1') << ",2\n";
+    {
+        std::ofstream big(directory + "/big.csv");
+        std::string line = "0,0\n";
+        for (std::uintmax_t size = 0; size <= kMaxTableBytes; size += line.size()) big << line;
+    }
+    struct Case {
+        const char* file;
+        std::string error;
+    };
+    for (const Case& c :
+         {Case{"folder.csv", "is no regular file"},
+          Case{"long-line.csv",
+               "long-line.csv:2: a line of 4097 bytes; a table line may have 4096"},
+          Case{"big.csv", "; a table may have " + std::to_string(kMaxTableBytes)}}) {
+        SCOPED_TRACE(c.file);
+        Parsed result = parse(
+            modelWith(blockWith("", std::string(R"([{"table": {"csv": ")") + c.file + "\"}}]")),
+            directory);
+        EXPECT_FALSE(result.ok);
+        EXPECT_THAT(result.error, HasSubstr(c.error));
+    }
+}
+
 TEST(ModelFile, ExampleModelLoads) {
-    ModelFileResult result = loadModelFile(WENLOX_TEST_MODELS "/two_objects.json");
+    Parsed result = load(WENLOX_TEST_MODELS "/two_objects.json");
     ASSERT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.model.blocks.size(), 2u);
 }
 
 }  // namespace
-}  // namespace wenlox::host
+}  // namespace wenlox::tools::sim

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "BuildPlatform.h"
 #include "ScratchDirectory.h"
-#include "SimCommand.h"
-#include "engine/CommandWindow.h"
-#include "engine/Engine.h"
+#include "host/engine/CommandWindow.h"
+#include "host/engine/Engine.h"
+#include "tools/sim/SimCommand.h"
 
-namespace wenlox::sim {
+namespace wenlox::tools::sim {
 namespace {
 
 using ::testing::HasSubstr;
@@ -124,21 +125,25 @@ TEST(SimTool, InterruptionExitsWith130AfterTerminating) {
 
 // The real process and its signal handler: Ctrl-C in a run without end.
 TEST(SimTool, CtrlCEndsTheRunCleanlyWith130) {
-#if defined(_WIN32)
-    GTEST_SKIP() << "needs a POSIX shell and signals";
-#else
+    if (windowsBuild()) GTEST_SKIP() << "needs a POSIX shell and signals";
     std::string model = writeModel("ctrl-c.json", recorderModel("\"inf\""));
     std::string out = scratchDirectory() + "/ctrl-c.out",
                 status = scratchDirectory() + "/ctrl-c.status";
-    std::string command = "timeout --preserve-status -s INT 0.5 " WENLOX_SIM_TOOL " " + model +
-                          " --realtime --module " WENLOX_RECORDER_WENLOX_MODULE " > " + out +
-                          " 2>&1; echo $? > " + status;
+    // The recorder's first line comes from registration, after main has
+    // installed its handler; only then does Ctrl-C arrive.
+    std::string command = WENLOX_SIM_TOOL " " + model + " --realtime --module " +
+                          WENLOX_RECORDER_WENLOX_MODULE " > " + out +
+                          " 2>&1 & sim=$!; waited=0; "
+                          "until grep -q ' sizes$' " +
+                          out +
+                          " || [ $waited -ge 1200 ]; do sleep 0.05; waited=$((waited + 1)); "
+                          "done; kill -INT $sim; wait $sim; echo $? > " +
+                          status;
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(readFile(status), "130\n");
     std::string printed = readFile(out);
     EXPECT_THAT(printed, HasSubstr("block 0 (a) terminate\n"));
     EXPECT_THAT(printed, HasSubstr("wenlox-sim: interrupted after t = "));
-#endif
 }
 
 TEST(SimTool, ModelErrorExitsWithOneAndRunsNothing) {
@@ -146,8 +151,8 @@ TEST(SimTool, ModelErrorExitsWithOneAndRunsNothing) {
         writeModel("broken.json", R"({"stopTime": 1, "blocks": [{"parameters": {}}]})");
     SimRun run = runSim({path});
     EXPECT_EQ(run.status, kFailure);
-    EXPECT_THAT(run.err,
-                HasSubstr("wenlox-sim: " + path + ": /blocks/0/parameters: missing parameter"));
+    EXPECT_THAT(run.err, HasSubstr("wenlox-sim: cannot read model " + path +
+                                   ": /blocks/0/parameters: missing parameter"));
     EXPECT_EQ(run.window, "");
 }
 
@@ -185,13 +190,12 @@ TEST(SimTool, RealtimeTakesAnOptionalFactor) {
     EXPECT_EQ(runSim({path, "--realtime=50"}).status, kSuccess);
 }
 
-TEST(SimTool, HelpExplainsModelsWithAnExample) {
+TEST(SimTool, HelpPointsToTheModelFileSyntax) {
     SimRun run = runSim({"--help"}, false);
     EXPECT_EQ(run.status, kSuccess);
     EXPECT_THAT(run.out, HasSubstr("--realtime"));
-    EXPECT_THAT(run.out, HasSubstr("\"stopTime\": 10"));
-    EXPECT_THAT(run.out, HasSubstr("{\"ramp\": {\"slope\": 1, \"start\": 0, \"initial\": 0}}"));
+    EXPECT_THAT(run.out, HasSubstr("README.md describes it under \"Model files\""));
 }
 
 }  // namespace
-}  // namespace wenlox::sim
+}  // namespace wenlox::tools::sim

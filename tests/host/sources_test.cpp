@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/Model.h"
+#include "host/engine/Model.h"
 
 namespace wenlox::host {
 namespace {

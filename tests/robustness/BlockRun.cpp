@@ -7,23 +7,18 @@
 #include <stdexcept>
 
 #include "host/engine/CommandWindow.h"
-#include "host/engine/WenloxBlock.h"
 #include "net/platform/Sockets.h"
+#include "tools/sim/WenloxBlock.h"
 
 namespace robustness {
 
 using namespace wenlox::host;
+using namespace wenlox::tools::sim;
 
 namespace {
 
 MexModule& wenloxModule() {
-    static std::shared_ptr<MexModule> module = [] {
-        std::string error;
-        std::shared_ptr<MexModule> loaded = loadMexModule(WENLOX_MODULE_PATH, error);
-        if (!loaded) ADD_FAILURE() << error;
-        return loaded;
-    }();
-    if (!module) throw std::runtime_error("the wenlox module did not load");
+    static std::shared_ptr<MexModule> module = loadMexModule(WENLOX_MODULE_PATH);
     return *module;
 }
 

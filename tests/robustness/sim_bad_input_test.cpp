@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "SimCommand.h"
+#include "tools/sim/SimCommand.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ SimRun runSim(std::vector<std::string> arguments) {
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
     std::ostringstream out, err;
     SimRun run;
-    run.status = wenlox::sim::simMain(static_cast<int>(argv.size()), argv.data(), out, err);
+    run.status = wenlox::tools::sim::simMain(static_cast<int>(argv.size()), argv.data(), out, err);
     run.out = out.str();
     run.err = err.str();
     return run;
@@ -93,7 +93,7 @@ TEST_P(SimBadModel, FailsWithAClearErrorAndStatusOne) {
     for (const auto& csv : bad.csvFiles) scratch().write(csv.first, csv.second);
     const std::string model = scratch().write(std::string(bad.name) + ".json", bad.text);
     const SimRun run = runSim({model, "--module", WENLOX_MODULE_PATH});
-    EXPECT_EQ(wenlox::sim::kFailure, run.status) << run.err;
+    EXPECT_EQ(wenlox::tools::sim::kFailure, run.status) << run.err;
     EXPECT_EQ(0u, run.err.find("wenlox-sim: ")) << run.err;
     EXPECT_NE(std::string::npos, run.err.find(bad.inTheBlock ? "block 0 (box)" : bad.name))
         << run.err;
@@ -150,7 +150,7 @@ TEST(SimBadModel, NumberBeyondADoubleFailsWithStatusOne) {
     const std::string model =
         scratch().write("huge-number.json", modelText(R"([{"constant": 1e999999}])"));
     const SimRun run = runSim({model, "--module", WENLOX_MODULE_PATH});
-    EXPECT_EQ(wenlox::sim::kFailure, run.status) << run.err;
+    EXPECT_EQ(wenlox::tools::sim::kFailure, run.status) << run.err;
     EXPECT_NE(std::string::npos, run.err.find("huge-number.json")) << run.err;
 }
 
@@ -160,7 +160,7 @@ TEST(SimTruncatedModel, EveryCutFailsWithStatusOne) {
     for (size_t cut = 0; cut < whole.size(); ++cut) {
         const std::string model = scratch().write("cut.json", whole.substr(0, cut));
         const SimRun run = runSim({model, "--module", WENLOX_MODULE_PATH, "--check"});
-        ASSERT_EQ(wenlox::sim::kFailure, run.status) << "cut at " << cut << ": " << run.err;
+        ASSERT_EQ(wenlox::tools::sim::kFailure, run.status) << "cut at " << cut << ": " << run.err;
         ASSERT_NE(std::string::npos, run.err.find("cut.json"))
             << "cut at " << cut << ": " << run.err;
     }
@@ -169,7 +169,7 @@ TEST(SimTruncatedModel, EveryCutFailsWithStatusOne) {
 TEST(SimModelPath, MissingFileAndFolderFailWithStatusOne) {
     for (const std::string& path : {scratch().path("absent.json"), scratch().path("")}) {
         const SimRun run = runSim({path, "--module", WENLOX_MODULE_PATH});
-        EXPECT_EQ(wenlox::sim::kFailure, run.status) << path << ": " << run.err;
+        EXPECT_EQ(wenlox::tools::sim::kFailure, run.status) << path << ": " << run.err;
         EXPECT_EQ(0u, run.err.find("wenlox-sim: ")) << run.err;
     }
 }
@@ -188,7 +188,7 @@ TEST_P(SimBadCommandLine, FailsWithTheUsageStatusAndSaysWhy) {
     for (std::string& argument : arguments)
         if (argument == "MODEL") argument = model;
     const SimRun run = runSim(arguments);
-    EXPECT_EQ(wenlox::sim::kFailure, run.status) << run.err;
+    EXPECT_EQ(wenlox::tools::sim::kFailure, run.status) << run.err;
     EXPECT_FALSE(run.err.empty());
 }
 

@@ -7,8 +7,8 @@
 #include <sstream>
 
 #include "LoopbackReceiver.h"
-#include "SimCommand.h"
 #include "SummaryKeeper.h"
+#include "tools/sim/SimCommand.h"
 #include "TempDirectory.h"
 #include "tools/common/SinkList.h"
 #include "tools/common/SummaryPrinter.h"
@@ -53,7 +53,7 @@ TEST(Demo, ExampleModelArrivesWhole) {
     std::ofstream(model) << withPort(textOf(WENLOX_DEMO_MODEL), port);
     std::vector<const char*> argv{"wenlox-sim", model.c_str(), "--module", WENLOX_MODULE_PATH};
     std::ostringstream out, err;
-    ASSERT_EQ(wenlox::sim::simMain(static_cast<int>(argv.size()), argv.data(), out, err), 0)
+    ASSERT_EQ(wenlox::tools::sim::simMain(static_cast<int>(argv.size()), argv.data(), out, err), 0)
         << err.str();
     EXPECT_EQ(receiver.finish(), 0);
 

@@ -1,18 +1,25 @@
-#include "SimCommand.h"
+#include "tools/sim/SimCommand.h"
 
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
-#include "engine/Engine.h"
-#include "engine/ModelFile.h"
+#include "host/engine/Engine.h"
+#include "host/engine/HostError.h"
+#include "tools/common/Pacer.h"
+#include "tools/common/RealtimeFactor.h"
+#include "tools/common/ToolError.h"
 #include "tools/common/VersionOption.h"
+#include "tools/sim/ModelFile.h"
+#include "tools/sim/ModelValues.h"
 
-namespace wenlox::sim {
+namespace wenlox::tools::sim {
 
 namespace {
 
@@ -27,16 +34,21 @@ struct SimArguments {
     std::string module;
 };
 
-// strtod, which also reads "inf" and "Inf"; false for anything else.
+// A finite number, or one of the texts that a model file takes for a number.
 bool parseNumber(const std::string& text, double& value) {
+    if (std::optional<double> named = namedNumber(text)) {
+        value = *named;
+        return true;
+    }
     if (text.empty()) return false;
     errno = 0;
     char* end = nullptr;
     value = std::strtod(text.c_str(), &end);
-    return errno == 0 && end == text.c_str() + text.size();
+    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(value);
 }
 
-bool parseOptions(const SimArguments& arguments, RunOptions& options, std::ostream& err) {
+bool parseOptions(const SimArguments& arguments, RunOptions& options, double& realtimeFactor,
+                  std::ostream& err) {
     if (!arguments.stopTime.empty()) {
         double stop;
         if (!parseNumber(arguments.stopTime, stop) || !(stop >= 0)) {
@@ -47,13 +59,12 @@ bool parseOptions(const SimArguments& arguments, RunOptions& options, std::ostre
         options.stopTime = stop;
     }
     if (!arguments.realtime.empty()) {
-        double factor;
-        if (!parseNumber(arguments.realtime, factor) || !(factor > 0) || std::isinf(factor)) {
-            err << "wenlox-sim: --realtime: expected a factor greater than 0, not \""
-                << arguments.realtime << "\"\n";
+        std::optional<double> factor = parseRealtimeFactor(arguments.realtime);
+        if (!factor) {
+            err << "wenlox-sim: " << realtimeFactorProblem(arguments.realtime) << "\n";
             return false;
         }
-        options.realtimeFactor = factor;
+        realtimeFactor = *factor;
     }
     options.registrationOnly = arguments.check;
     return true;
@@ -61,25 +72,37 @@ bool parseOptions(const SimArguments& arguments, RunOptions& options, std::ostre
 
 int run(const SimArguments& arguments, std::ostream& out, std::ostream& err) {
     RunOptions options;
-    if (!parseOptions(arguments, options, err)) return kFailure;
+    double realtimeFactor = 0;
+    if (!parseOptions(arguments, options, realtimeFactor, err)) return kFailure;
 
-    ModelFileResult loaded = loadModelFile(arguments.model);
-    if (!loaded.ok) {
-        err << "wenlox-sim: " << loaded.error << "\n";
+    Model model;
+    std::shared_ptr<MexModule> module;
+    try {
+        model = loadModelFile(arguments.model);
+        module = loadMexModule(arguments.module.empty() ? moduleBesideExecutable("wenlox")
+                                                        : arguments.module);
+    } catch (const ToolError& error) {
+        err << "wenlox-sim: " << error.what() << "\n";
         return kFailure;
-    }
-    std::string modulePath =
-        arguments.module.empty() ? moduleBesideExecutable("wenlox") : arguments.module;
-    std::string error;
-    std::shared_ptr<MexModule> module = loadMexModule(modulePath, error);
-    if (module == nullptr) {
-        err << "wenlox-sim: " << error << "\n";
+    } catch (const HostError& error) {
+        err << "wenlox-sim: " << error.what() << "\n";
         return kFailure;
     }
 
     for (int runNumber = 1; runNumber <= arguments.runs; ++runNumber) {
         if (interruptRequested()) return kInterrupted;
-        RunResult result = runModel(*module, loaded.model, options);
+        if (realtimeFactor > 0) {
+            auto pacer = std::make_shared<Pacer>(realtimeFactor, interruptRequested);
+            options.beforeStep = [pacer](double t) { return pacer->waitUntilDue(t); };
+        }
+        RunResult result;
+        try {
+            result = runModel(*module, model, options);
+        } catch (const HostError& error) {
+            std::cout.flush();
+            err << "wenlox-sim: " << error.what() << "\n";
+            return kFailure;
+        }
         std::cout.flush();
         if (!result.ok) {
             err << "wenlox-sim: " << result.error << "\n";
@@ -91,7 +114,7 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err) {
         }
     }
     if (arguments.check) {
-        size_t blocks = loaded.model.blocks.size();
+        size_t blocks = model.blocks.size();
         out << arguments.model << ": " << blocks << (blocks == 1 ? " block" : " blocks")
             << " registered, parameters accepted\n";
     }
@@ -104,6 +127,8 @@ that does not load or an error status of a block, 130 after Ctrl-C. Ctrl-C
 lets the current step finish and terminates every block; a second Ctrl-C ends
 the process at once.
 
+MODEL is a JSON file with a stop time and a list of wenlox blocks, their
+parameters and their input sources; README.md describes it under "Model files".
 )";
 
 }  // namespace
@@ -113,7 +138,7 @@ int simMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         "Runs a Simulink-like model of wenlox blocks, as Simulink's fixed-step "
         "discrete solver would, through the wenlox MEX module.",
         "wenlox-sim"};
-    wenlox::tools::addVersionOption(app);
+    addVersionOption(app);
     // A file path such as /tmp/model.json is a path, not a Windows-style option.
     app.allow_windows_style_options(false);
     SimArguments arguments;
@@ -128,7 +153,7 @@ int simMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
                  "check the model and the blocks' parameters (registration only); connect nowhere");
     app.add_option("--module", arguments.module,
                    "the MEX module to run (default: the wenlox module beside this program)");
-    app.footer(std::string(kFooter) + modelFileHelp());
+    app.footer(kFooter);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -138,4 +163,4 @@ int simMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     return run(arguments, out, err);
 }
 
-}  // namespace wenlox::sim
+}  // namespace wenlox::tools::sim

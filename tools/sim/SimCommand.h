@@ -4,7 +4,7 @@
 
 #include <iosfwd>
 
-namespace wenlox::sim {
+namespace wenlox::tools::sim {
 
 // Exit statuses.
 constexpr int kSuccess = 0;
@@ -16,4 +16,4 @@ constexpr int kInterrupted = 130;
 // process's standard output; out receives the tool's own lines, err its errors.
 int simMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err);
 
-}  // namespace wenlox::sim
+}  // namespace wenlox::tools::sim

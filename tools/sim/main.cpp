@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "SimCommand.h"
-#include "engine/Engine.h"
+#include "host/engine/Engine.h"
+#include "tools/sim/SimCommand.h"
 
 namespace {
 
@@ -13,7 +13,7 @@ volatile std::sig_atomic_t interruptions = 0;
 // The first Ctrl-C lets the run end cleanly; the second ends the process.
 extern "C" void onInterrupt(int) {
     interruptions = interruptions + 1;
-    if (interruptions >= 2) std::_Exit(wenlox::sim::kInterrupted);
+    if (interruptions >= 2) std::_Exit(wenlox::tools::sim::kInterrupted);
     // Some platforms reset the handler when it runs.
     std::signal(SIGINT, onInterrupt);
     wenlox::host::requestInterrupt();
@@ -23,5 +23,5 @@ extern "C" void onInterrupt(int) {
 
 int main(int argc, char** argv) {
     std::signal(SIGINT, onInterrupt);
-    return wenlox::sim::simMain(argc, argv, std::cout, std::cerr);
+    return wenlox::tools::sim::simMain(argc, argv, std::cout, std::cerr);
 }

@@ -8,25 +8,27 @@ namespace wenlox::host {
 
 class DynamicLibrary {
 public:
-    // Null handle on failure, with the path and the loader's message in error.
-    static DynamicLibrary open(const std::string& path, std::string& error);
+    // Throws HostError with the path and the loader's message.
+    static DynamicLibrary open(const std::string& path);
 
     DynamicLibrary() = default;
-    DynamicLibrary(DynamicLibrary&& other) noexcept : handle(other.handle) {
-        other.handle = nullptr;
+    DynamicLibrary(DynamicLibrary&& other) noexcept : handle_(other.handle_) {
+        other.handle_ = nullptr;
     }
     DynamicLibrary& operator=(DynamicLibrary&& other) noexcept;
     DynamicLibrary(const DynamicLibrary&) = delete;
     DynamicLibrary& operator=(const DynamicLibrary&) = delete;
     ~DynamicLibrary();
 
-    bool isOpen() const { return handle != nullptr; }
     void* symbol(const char* name) const;
 
 private:
-    explicit DynamicLibrary(void* handle) : handle(handle) {}
-    void* handle = nullptr;
+    explicit DynamicLibrary(void* handle) : handle_(handle) {}
+    void* handle_ = nullptr;
 };
+
+// The file name extension of MEX modules on this platform (mexa64, mexw32).
+const char* mexModuleExtension();
 
 // The directory of the running executable, without a trailing separator;
 // empty if it cannot be found.

@@ -3,34 +3,36 @@
 #include <unistd.h>
 
 #include "DynamicLibrary.h"
+#include "host/engine/HostError.h"
 
 namespace wenlox::host {
 
-DynamicLibrary DynamicLibrary::open(const std::string& path, std::string& error) {
+const char* mexModuleExtension() { return "mexa64"; }
+
+DynamicLibrary DynamicLibrary::open(const std::string& path) {
     // Local binding: a module's own symbols never satisfy another module's.
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* reason = dlerror();
-        error = "cannot load MEX module " + path + ": " +
-                (reason != nullptr ? reason : "unknown reason");
+        throw HostError("load MEX module", path, reason != nullptr ? reason : "unknown reason");
     }
     return DynamicLibrary(handle);
 }
 
 DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
     if (this != &other) {
-        if (handle != nullptr) dlclose(handle);
-        handle = other.handle;
-        other.handle = nullptr;
+        if (handle_ != nullptr) dlclose(handle_);
+        handle_ = other.handle_;
+        other.handle_ = nullptr;
     }
     return *this;
 }
 
 DynamicLibrary::~DynamicLibrary() {
-    if (handle != nullptr) dlclose(handle);
+    if (handle_ != nullptr) dlclose(handle_);
 }
 
-void* DynamicLibrary::symbol(const char* name) const { return dlsym(handle, name); }
+void* DynamicLibrary::symbol(const char* name) const { return dlsym(handle_, name); }
 
 std::string executableDirectory() {
     char buffer[PATH_MAX];

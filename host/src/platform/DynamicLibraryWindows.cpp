@@ -1,8 +1,11 @@
 #include <windows.h>
 
 #include "DynamicLibrary.h"
+#include "host/engine/HostError.h"
 
 namespace wenlox::host {
+
+const char* mexModuleExtension() { return sizeof(void*) == 4 ? "mexw32" : "mexw64"; }
 
 namespace {
 
@@ -21,27 +24,27 @@ std::string lastErrorText() {
 
 }  // namespace
 
-DynamicLibrary DynamicLibrary::open(const std::string& path, std::string& error) {
+DynamicLibrary DynamicLibrary::open(const std::string& path) {
     HMODULE handle = LoadLibraryA(path.c_str());
-    if (handle == nullptr) error = "cannot load MEX module " + path + ": " + lastErrorText();
+    if (handle == nullptr) throw HostError("load MEX module", path, lastErrorText());
     return DynamicLibrary(reinterpret_cast<void*>(handle));
 }
 
 DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
     if (this != &other) {
-        if (handle != nullptr) FreeLibrary(static_cast<HMODULE>(handle));
-        handle = other.handle;
-        other.handle = nullptr;
+        if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
+        handle_ = other.handle_;
+        other.handle_ = nullptr;
     }
     return *this;
 }
 
 DynamicLibrary::~DynamicLibrary() {
-    if (handle != nullptr) FreeLibrary(static_cast<HMODULE>(handle));
+    if (handle_ != nullptr) FreeLibrary(static_cast<HMODULE>(handle_));
 }
 
 void* DynamicLibrary::symbol(const char* name) const {
-    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle_), name));
 }
 
 std::string executableDirectory() {

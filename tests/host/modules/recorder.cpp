@@ -18,10 +18,12 @@
 #endif
 #define S_FUNCTION_LEVEL 2
 
+#include <stdio.h>
+
 #include <stdexcept>
 #include <string>
 
-#include "engine/Engine.h"
+#include "host/engine/Engine.h"
 #include "simstruc.h"
 
 #define MDL_CHECK_PARAMETERS
@@ -59,7 +61,11 @@ bool outputsActionDue(SimStruct* S, const char* wanted) {
     return actionIs(S, wanted) && ssGetT(S) >= number(S, kActionTime, 0);
 }
 
-void say(SimStruct* S, const char* event) { mexPrintf("%s %s\n", ssGetPath(S), event); }
+// Flushed, so that a test watching the process's output sees each callback as it happens.
+void say(SimStruct* S, const char* event) {
+    mexPrintf("%s %s\n", ssGetPath(S), event);
+    fflush(stdout);
+}
 
 }  // namespace
 
@@ -88,7 +94,7 @@ static void mdlInitializeSampleTimes(SimStruct* S) {
     say(S, "sampletimes");
     ssSetSampleTime(S, 0, number(S, kPeriod, 0));
     ssSetOffsetTime(S, 0, number(S, kOffset, 0));
-    ssSetFlags(S, ssGetFlags(S) | 0x800u);
+    ssSetModelReferenceSampleTimeDefaultInheritance(S);
     if (actionIs(S, "fail-sampletimes")) ssSetErrorStatus(S, "failed in sampletimes");
 }
 

@@ -1,12 +1,14 @@
-#include "ModelValues.h"
+#include "tools/sim/ModelValues.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 
-namespace wenlox::host {
+namespace wenlox::tools::sim {
 
 using nlohmann::json;
 
@@ -30,15 +32,12 @@ mxClassID classAt(const json& value, const std::string& path) {
     return found->second;
 }
 
-// A number, or "inf", "-inf", "nan" as strings.
+// A number, or one of the named numbers as a string.
 double numberOrSpecial(const json& value, const std::string& path) {
     if (value.is_number()) return value.get<double>();
     if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
     if (value.is_string()) {
-        std::string text = value.get<std::string>();
-        if (text == "inf" || text == "Inf") return HUGE_VAL;
-        if (text == "-inf" || text == "-Inf") return -HUGE_VAL;
-        if (text == "nan" || text == "NaN") return std::nan("");
+        if (std::optional<double> named = namedNumber(value.get<std::string>())) return *named;
     }
     throw ModelError(path, "expected a number");
 }
@@ -117,6 +116,13 @@ ArrayValue parseArrayObject(const json& value, const std::string& path) {
 
 }  // namespace
 
+std::optional<double> namedNumber(const std::string& text) {
+    if (text == "inf" || text == "Inf" || text == "infinity") return HUGE_VAL;
+    if (text == "-inf" || text == "-Inf" || text == "-infinity") return -HUGE_VAL;
+    if (text == "nan" || text == "NaN") return std::nan("");
+    return std::nullopt;
+}
+
 void rejectUnknownKeys(const json& object, const std::string& path,
                        std::initializer_list<const char*> known, const std::string& what) {
     for (auto it = object.begin(); it != object.end(); ++it) {
@@ -181,14 +187,42 @@ std::vector<double> numberList(const json& value, const std::string& path) {
     return numbers;
 }
 
+// Opens a table that is a regular file of at most kMaxTableBytes, so that a
+// device or a huge file fails at once instead of filling the memory.
+std::ifstream openTable(const std::string& file, const std::string& path) {
+    std::error_code code;
+    std::filesystem::file_status status = std::filesystem::status(file, code);
+    if (code) throw ModelError(path, "cannot open the CSV file " + file + ": " + code.message());
+    if (!std::filesystem::is_regular_file(status))
+        throw ModelError(path, "the CSV file " + file + " is no regular file");
+    std::uintmax_t size = std::filesystem::file_size(file, code);
+    if (!code && size > kMaxTableBytes)
+        throw ModelError(path, "the CSV file " + file + " has " + std::to_string(size) +
+                                   " bytes; a table may have " + std::to_string(kMaxTableBytes));
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw ModelError(path, "cannot open the CSV file " + file);
+    return in;
+}
+
 // Two columns, time and value; a first line that is not numeric is a header,
 // lines starting with # are comments.
 void readCsv(const std::string& file, const std::string& path, Source& source) {
-    std::ifstream in(file);
-    if (!in) throw ModelError(path, "cannot open the CSV file " + file);
+    std::ifstream in = openTable(file, path);
     std::string line;
+    // Counted as read too: a file may grow after its size was looked at.
+    std::uintmax_t bytesRead = 0;
     for (int number = 1; std::getline(in, line); ++number) {
+        bytesRead += line.size() + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > kMaxTableLineBytes)
+            throw ModelError(path, file + ":" + std::to_string(number) + ": a line of " +
+                                       std::to_string(line.size()) +
+                                       " bytes; a table line may have " +
+                                       std::to_string(kMaxTableLineBytes));
+        if (bytesRead > kMaxTableBytes + 1)
+            throw ModelError(path, "the CSV file " + file + " has more than " +
+                                       std::to_string(kMaxTableBytes) +
+                                       " bytes, the most a table may have");
         if (line.empty() || line[0] == '#') continue;
         std::replace(line.begin(), line.end(), ',', ' ');
         std::istringstream fields(line);
@@ -271,4 +305,4 @@ Source parseSource(const json& value, const std::string& path, const std::string
                                    "\" (expected constant, clock, ramp, step, sine, table)");
 }
 
-}  // namespace wenlox::host
+}  // namespace wenlox::tools::sim

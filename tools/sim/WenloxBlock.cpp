@@ -1,8 +1,8 @@
-#include "engine/WenloxBlock.h"
+#include "tools/sim/WenloxBlock.h"
 
-#include <stdexcept>
+#include "tools/common/ToolError.h"
 
-namespace wenlox::host {
+namespace wenlox::tools::sim {
 
 const std::vector<std::string>& wenloxParameterNames() {
     static const std::vector<std::string> names = {
@@ -22,7 +22,8 @@ int wenloxParameterPosition(const std::string& name) {
 Block wenloxBlock(const std::map<std::string, Parameter>& byName, std::vector<Source> inputs) {
     for (const auto& entry : byName)
         if (wenloxParameterPosition(entry.first) < 0)
-            throw std::invalid_argument("unknown parameter \"" + entry.first + "\"");
+            throw ToolError("build a wenlox block with", "parameter \"" + entry.first + "\"",
+                            "the block has no parameter of that name");
     Block block;
     for (const std::string& name : wenloxParameterNames()) {
         auto found = byName.find(name);
@@ -33,7 +34,8 @@ Block wenloxBlock(const std::map<std::string, Parameter>& byName, std::vector<So
         } else if (name == "BlockIndex") {
             block.parameters.push_back(Parameter::of(ArrayValue::number(0)));
         } else {
-            throw std::invalid_argument("missing parameter \"" + name + "\"");
+            throw ToolError("build a wenlox block without", "parameter \"" + name + "\"",
+                            "the block needs it");
         }
     }
     const Parameter& objectName = block.parameters[wenloxParameterPosition("ObjectName")];
@@ -60,8 +62,8 @@ Block defaultWenloxBlock(const std::string& objectName) {
 Parameter& wenloxParameter(Block& block, const std::string& name) {
     int position = wenloxParameterPosition(name);
     if (position < 0 || static_cast<size_t>(position) >= block.parameters.size())
-        throw std::invalid_argument("no parameter \"" + name + "\" in this block");
+        throw ToolError("find", "parameter \"" + name + "\"", "the wenlox block has none");
     return block.parameters[position];
 }
 
-}  // namespace wenlox::host
+}  // namespace wenlox::tools::sim

@@ -1,14 +1,17 @@
-#include "engine/ModelFile.h"
+#include "tools/sim/ModelFile.h"
 
-#include <cmath>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
-#include "ModelValues.h"
-#include "engine/WenloxBlock.h"
+#include "tools/common/ToolError.h"
+#include "tools/sim/ModelValues.h"
+#include "tools/sim/WenloxBlock.h"
 
-namespace wenlox::host {
+namespace wenlox::tools::sim {
 
+using host::Model;
 using nlohmann::json;
 
 namespace {
@@ -38,20 +41,20 @@ double parseStopTime(const json& root) {
     if (!root.contains("stopTime"))
         throw ModelError("", "missing \"stopTime\" (a number or \"inf\")");
     const json& value = root["stopTime"];
-    if (value.is_string()) {
-        std::string text = value.get<std::string>();
-        if (text == "inf" || text == "Inf" || text == "infinity") return HUGE_VAL;
-        throw ModelError("/stopTime", "expected a number or \"inf\", not \"" + text + "\"");
+    std::optional<double> stop;
+    if (value.is_number()) stop = value.get<double>();
+    if (value.is_string()) stop = namedNumber(value.get<std::string>());
+    if (!stop) {
+        std::string shown = value.is_string() ? ", not \"" + value.get<std::string>() + "\"" : "";
+        throw ModelError("/stopTime", "expected a number or \"inf\"" + shown);
     }
-    if (!value.is_number()) throw ModelError("/stopTime", "expected a number or \"inf\"");
-    double stop = value.get<double>();
-    if (stop < 0) throw ModelError("/stopTime", "expected a stop time of 0 or more");
-    return stop;
+    if (!(*stop >= 0)) throw ModelError("/stopTime", "expected a stop time of 0 or more");
+    return *stop;
 }
 
 Block parseBlock(const json& value, const std::string& path, const std::string& baseDirectory) {
     if (!value.is_object()) throw ModelError(path, "expected a block object");
-    rejectUnknownKeys(value, path, {"parameters", "inputs", "extraParameters", "flags"});
+    rejectUnknownKeys(value, path, {"parameters", "inputs", "extraParameters"});
     if (!value.contains("parameters") || !value["parameters"].is_object())
         throw ModelError(path,
                          "missing \"parameters\" (an object of the dialog parameters by name)");
@@ -84,12 +87,6 @@ Block parseBlock(const json& value, const std::string& path, const std::string& 
             block.parameters.push_back(
                 parseParameter(extra[i], path + "/extraParameters/" + std::to_string(i)));
     }
-    if (value.contains("flags")) {
-        const json& flags = value["flags"];
-        if (!flags.is_number_unsigned() || flags.get<uint64_t>() > 0xFFFFFFFFu)
-            throw ModelError(path + "/flags", "expected an unsigned 32-bit integer");
-        block.initialFlags = flags.get<uint32_t>();
-    }
     return block;
 }
 
@@ -117,41 +114,34 @@ Model parseRoot(const json& root, const std::string& baseDirectory) {
 
 }  // namespace
 
-ModelFileResult parseModel(const std::string& text, const std::string& fileName,
-                           const std::string& baseDirectory) {
-    ModelFileResult result;
+Model parseModel(const std::string& text, const std::string& fileName,
+                 const std::string& baseDirectory) {
     json root;
     try {
         root = json::parse(text, nullptr, true, true);
     } catch (const json::parse_error& error) {
-        result.error =
-            fileName + ":" + lineAndColumn(text, error.byte) + ": " + parseReason(error.what());
-        return result;
+        throw ToolError("read model", fileName + ":" + lineAndColumn(text, error.byte),
+                        parseReason(error.what()));
     } catch (const json::exception& error) {
         // A number beyond a double's range is no syntax error and carries no position.
         std::string what = error.what();
         size_t prefixEnd = what.find("] ");
-        result.error =
-            fileName + ": " + (prefixEnd == std::string::npos ? what : what.substr(prefixEnd + 2));
-        return result;
+        throw ToolError("read model", fileName,
+                        prefixEnd == std::string::npos ? what : what.substr(prefixEnd + 2));
     }
     try {
-        result.model = parseRoot(root, baseDirectory);
-        result.ok = true;
+        return parseRoot(root, baseDirectory);
     } catch (const ModelError& error) {
-        result.error =
-            fileName + ": " + (error.path.empty() ? "/" : error.path) + ": " + error.what();
+        throw ToolError("read model", fileName,
+                        (error.path().empty() ? "/" : error.path()) + ": " + error.what());
     }
-    return result;
 }
 
-ModelFileResult loadModelFile(const std::string& path) {
+Model loadModelFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        ModelFileResult result;
-        result.error = path + ": cannot open the model file";
-        return result;
-    }
+    if (!in)
+        throw ToolError("open model file", path,
+                        errno != 0 ? std::strerror(errno) : "unknown error");
     std::ostringstream text;
     text << in.rdbuf();
     size_t slash = path.find_last_of("/\\");
@@ -159,38 +149,4 @@ ModelFileResult loadModelFile(const std::string& path) {
     return parseModel(text.str(), path, directory);
 }
 
-const char* modelFileHelp() {
-    return R"(A model file is JSON: a stop time and a list of wenlox blocks.
-
-  {
-    "stopTime": 10,
-    "blocks": [
-      {"parameters": {"SamplePeriod": 0.1, "HostAddress": "127.0.0.1", "Port": 5000,
-                      "MeshName": "cube", "ObjectName": "box",
-                      "ObjectValues6": [0, 0, 0, 1, 1, 1], "ObjectValues3": [0, 0, 0],
-                      "SimulationName": "demo", "ParentName": "", "StaticObject": 0},
-       "inputs": [{"sine": {"amplitude": 2, "frequency": 1}}, {"constant": 0}, 0,
-                  {"ramp": {"slope": 0.5}}, 0, 0, 1, 2, 3]}
-    ]
-  }
-
-stopTime: seconds, or "inf" to run until Ctrl-C.
-parameters: the block's dialog parameters by name. Numbers become double arrays
-  (a list is a row, a list of lists a matrix), strings char arrays, booleans
-  logical. Other arrays: {"class": "int32", "value": [1]}, {"real": 1, "imag": 2},
-  {"sparse": [1, 0, 2]}, {"empty": "double"}. BlockCounter (shared by all blocks,
-  0 at the start of each run) and BlockIndex (the block's own) are supplied by
-  the runner; give them to override, {"shared": "name"} to share an array that
-  "shared": {"name": value} at the top level defines.
-inputs: one source per input signal; the input's width is their number.
-  N or {"constant": N}, {"clock": {}},
-  {"ramp": {"slope": 1, "start": 0, "initial": 0}},
-  {"step": {"time": 1, "before": 0, "after": 1}},
-  {"sine": {"amplitude": 1, "frequency": 1, "phase": 0, "bias": 0}}  (rad/s),
-  {"table": {"time": [0, 1], "value": [5, 6]}} or {"table": {"csv": "file.csv"}}
-  (time,value lines, relative to the model file); a table holds each value
-  until the next sample.
-)";
-}
-
-}  // namespace wenlox::host
+}  // namespace wenlox::tools::sim

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Builds the block as README.md's mex recipe says, and runs a model through it.
+#
+#   mex_recipe.sh ROOT PLATFORM CXX BIN HOST_LINK MODEL WORK [RUNNER...]
+#
+# PLATFORM names the recipe ("Linux" or "Windows"): the first fenced block after
+# the README line that begins with it. Its sources and libraries are compiled
+# as mex does: from the top folder, -DMATLAB_MEX_FILE, host/include as the only
+# include folder, one shared library linked to the host's (BIN holds the host
+# library, wenlox-sim and wenlox-recv of the same build; HOST_LINK is what the
+# linker takes for the host library). The module then runs
+# MODEL with wenlox-sim beside it, and its stream must be byte for byte the one
+# of the module that the build made. RUNNER (Wine, for the Windows build) runs
+# the programs.
+set -euo pipefail
+
+root="$1" platform="$2" cxx="$3" bin="$4" host_link="$5" model="$6" work="$7"
+shift 7
+runner=("$@")
+readonly start_timeout_s=60 run_timeout_s=120
+
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
+
+recipe="$(awk -v head="$platform" '
+    index($0, head) == 1 { found = 1; next }
+    found && /^```/ { if (inside) exit; inside = 1; next }
+    inside { print }' "$root/README.md")"
+[ -n "$recipe" ] || fail "README.md has no fenced recipe after a line beginning with $platform"
+
+sources=() libraries=() output=""
+expect_output=0
+for word in $recipe; do
+    if [ "$expect_output" -eq 1 ]; then
+        output="$word"
+        expect_output=0
+        continue
+    fi
+    case "$word" in
+    mex | ...) ;;
+    -output) expect_output=1 ;;
+    *.cpp) sources+=("$word") ;;
+    -l*) libraries+=("$word") ;;
+    *) fail "the $platform recipe has a word this test does not know: $word" ;;
+    esac
+done
+[ -n "$output" ] && [ "${#sources[@]}" -gt 0 ] || fail "the $platform recipe names no output or no sources"
+
+rm -rf "$work"
+mkdir -p "$work/recipe"
+if [ "$platform" = Windows ]; then
+    # The README's flags for MinGW-w64; MinGW's run-time is linked in, as
+    # MATLAB has none of its DLLs.
+    extension=mexw32 sim=wenlox-sim.exe recv=wenlox-recv.exe host=libwenlox_host.dll
+    flags=(-msse2 -mfpmath=sse -static)
+else
+    extension=mexa64 sim=wenlox-sim recv=wenlox-recv host=libwenlox_host.so
+    flags=(-fPIC)
+fi
+(cd "$root" && "$cxx" -shared -O2 "${flags[@]}" -DMATLAB_MEX_FILE -I host/include "${sources[@]}" \
+    "$host_link" "${libraries[@]}" -o "$work/recipe/$output.$extension") ||
+    fail "the $platform recipe does not build"
+# wenlox-sim runs the module beside it, as MATLAB runs the one on its path.
+cp "$bin/$sim" "$bin/$host" "$work/recipe/"
+
+receiver_pid=""
+stop_receiver() {
+    [ -n "$receiver_pid" ] || return 0
+    kill -KILL "$receiver_pid" 2>/dev/null || true
+    wait "$receiver_pid" 2>/dev/null || true
+    receiver_pid=""
+}
+trap stop_receiver EXIT
+
+# stream NAME SIM_DIR: the model through SIM_DIR's wenlox-sim into NAME.rec.
+stream() {
+    local name="$1" sim_dir="$2" port="" waited=0 status=0
+    # There before the receiver starts, so that the wait below can read it at once.
+    : >"$work/$name.recv.err"
+    "${runner[@]}" "$bin/$recv" --port 0 --once --format none --record "$work/$name.rec" \
+        >"$work/$name.recv.out" 2>"$work/$name.recv.err" &
+    receiver_pid=$!
+    until [ -n "$port" ]; do
+        port="$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)\r\{0,1\}$/\1/p' "$work/$name.recv.err")"
+        [ -n "$port" ] && break
+        kill -0 "$receiver_pid" 2>/dev/null || fail "$name: the receiver exited: $(cat "$work/$name.recv.err")"
+        [ "$waited" -lt $((start_timeout_s * 20)) ] || fail "$name: the receiver never listened"
+        sleep 0.05
+        waited=$((waited + 1))
+    done
+    sed -E 's/"Port": *[0-9]+/"Port": '"$port"'/' "$model" >"$work/$name.json"
+    timeout "$run_timeout_s" "${runner[@]}" "$sim_dir/$sim" "$work/$name.json" \
+        >"$work/$name.sim.out" 2>&1 || status=$?
+    [ "$status" -eq 0 ] || fail "$name: wenlox-sim exited $status: $(cat "$work/$name.sim.out")"
+    waited=0
+    while kill -0 "$receiver_pid" 2>/dev/null; do
+        [ "$waited" -lt $((run_timeout_s * 20)) ] || fail "$name: the receiver did not end"
+        sleep 0.05
+        waited=$((waited + 1))
+    done
+    status=0
+    wait "$receiver_pid" || status=$?
+    receiver_pid=""
+    [ "$status" -eq 0 ] || fail "$name: the receiver exited $status: $(cat "$work/$name.recv.err")"
+    [ -s "$work/$name.rec" ] || fail "$name: nothing arrived"
+}
+
+stream recipe "$work/recipe"
+stream built "$bin"
+cmp "$work/built.rec" "$work/recipe.rec" ||
+    fail "the module of the $platform recipe streams otherwise than the built one"
+echo "the $platform recipe (${#sources[@]} sources) builds a module that streams as the built one"
