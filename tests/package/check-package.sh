@@ -64,9 +64,11 @@ run_tool() {
     fi
 }
 
+# Every tool of the package names the package's version.
 check_versions() {
-    local tool line
-    for tool in wenlox-sim wenlox-recv wenlox-play; do
+    local program tool line
+    for program in "$BIN"/wenlox-*; do
+        tool="$(basename "$program" "$EXE")"
         line="$(run_tool "$BIN/$tool$EXE" --version </dev/null | tr -d '\r')"
         [ "$line" = "$tool $VERSION" ] || fail "$tool --version printed \"$line\", not \"$tool $VERSION\""
         line="$(run_tool "$BIN/$tool$EXE" --help </dev/null | tr -d '\r' | sed -n 1p)"
