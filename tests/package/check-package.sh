@@ -195,6 +195,9 @@ fi
 
 SCRATCH="$(mktemp -d "${TMPDIR:-/tmp}/wenlox-package.XXXXXX")"
 trap 'rm -rf "$SCRATCH"' EXIT
+for dir in "${HIDE_DIRS[@]}"; do
+    case "$SCRATCH/" in "$dir"/*) fail "the scratch folder $SCRATCH lies in $dir, which is hidden" ;; esac
+done
 
 if [ -n "$BUILD" ]; then
     cpack --config "$BUILD/CPackConfig.cmake" -B "$SCRATCH/dist" >"$SCRATCH/cpack.log" 2>&1 ||
