@@ -99,6 +99,8 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "wenlox developers <wenlox@localhost>")
   set(CPACK_DEBIAN_PACKAGE_SECTION science)
+  # The live view is a page for a browser on this computer.
+  set(CPACK_DEBIAN_PACKAGE_SUGGESTS www-browser)
   string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "wenlox streams a simulation's 3-D objects over TCP to a viewer. This package\n"
     "holds the block built as a MEX module, wenlox-sim (runs model files of wenlox\n"
