@@ -98,19 +98,48 @@ TEST_F(HubTest, RepeatedObjectIndexAtTheSameTimeStartsANewFrame) {
 
 class HubHistoryTest : public HubTest {
 protected:
-    HubHistoryTest() : HubTest(view::FeedLimits{3, 1u << 20, 512}) {}
+    HubHistoryTest() : HubTest(view::FeedLimits{20, 1u << 20, 512}) {}
 };
 
-TEST_F(HubHistoryTest, LateBrowserGetsHelloInitAndOnlyTheRecentHistoryInOrder) {
+TEST_F(HubHistoryTest, LateBrowserGetsTheRecentWindowInOrderAndWhereTheRunBegan) {
     announce(1);
     for (int32_t t = 0; t < 10; ++t) step(t * 10, 1);
     hub.apply(view::RunEnded{});
     std::vector<json> messages = drain(hub, hub.join());
-    ASSERT_EQ(typesOf(messages),
-              (std::vector<std::string>{"hello", "init", "frame", "frame", "frame", "end"}));
-    EXPECT_EQ(messages[2]["time"], 70);
-    EXPECT_EQ(messages[4]["time"], 90);
+    ASSERT_EQ(typesOf(messages), (std::vector<std::string>{"hello", "init", "history", "frame",
+                                                           "frame", "frame", "end"}));
+    EXPECT_EQ(messages[1]["run"], 1);
+    EXPECT_EQ(messages[2]["firstSeq"], 0);
+    EXPECT_EQ(messages[2]["firstTime"], 0);
+    EXPECT_EQ(messages[3]["time"], 70);
+    EXPECT_EQ(messages[5]["time"], 90);
     EXPECT_EQ(hub.historySize(), 3u);
+}
+
+TEST(HubHistoryBytes, HistoryStaysWithinItsBytesButKeepsTheNewestFrame) {
+    FeedHub hub(view::FeedMode::live, view::FeedLimits{600000, 300, 512}, nullptr);
+    hub.apply(view::RunStarted{1});
+    hub.apply(eventOf(simulationRecord("demo", 1)));
+    hub.apply(eventOf(objectRecord(0, "o0")));
+    for (int32_t t = 0; t < 10; ++t) hub.apply(eventOf(coordinateRecord(t, 0, 1.0f)));
+    hub.endOfBatch();
+    hub.endOfBatch();
+    std::vector<json> late = drain(hub, hub.join());
+    std::size_t bytes = 0;
+    for (std::size_t i = 3; i < late.size(); ++i) bytes += late[i].dump().size();
+    ASSERT_GE(late.size(), 4u);
+    EXPECT_EQ(late[2]["type"], "history");
+    EXPECT_LE(bytes, 300u);
+    EXPECT_EQ(late.back()["time"], 9);
+
+    FeedHub tiny(view::FeedMode::live, view::FeedLimits{600000, 1, 512}, nullptr);
+    tiny.apply(eventOf(simulationRecord("demo", 1)));
+    tiny.apply(eventOf(objectRecord(0, "o0")));
+    tiny.apply(eventOf(coordinateRecord(0, 0, 1.0f)));
+    tiny.endOfBatch();
+    tiny.endOfBatch();
+    EXPECT_EQ(typesOf(drain(tiny, tiny.join())),
+              (std::vector<std::string>{"hello", "init", "frame"}));
 }
 
 TEST_F(HubHistoryTest, NewRunSendsResetAndLateBrowsersSeeOnlyTheNewRun) {
@@ -130,6 +159,7 @@ TEST_F(HubHistoryTest, NewRunSendsResetAndLateBrowsersSeeOnlyTheNewRun) {
     std::vector<json> late = drain(hub, hub.join());
     EXPECT_EQ(typesOf(late), (std::vector<std::string>{"hello", "init", "frame"}));
     EXPECT_EQ(late[1]["simulation"]["name"], "second");
+    EXPECT_EQ(late[1]["run"], 2);
 }
 
 TEST(HubNoReset, FirstRunAfterStartSendsNoReset) {

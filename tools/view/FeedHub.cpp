@@ -28,7 +28,9 @@ FeedHub::ClientId FeedHub::join() {
     auto box = std::make_unique<Mailbox>(limits_.clientFrames);
     box->pushKept(hello_);
     if (init_) box->pushKept(init_);
-    for (const SharedMessage& frame : history_) box->pushKept(frame);
+    if (runStart_ && runStart_->first + history_.size() < nextSequence_)
+        box->pushKept(share(historyMessage(runStart_->first, runStart_->second)));
+    for (const HeldFrame& frame : history_) box->pushKept(frame.text);
     if (end_) box->pushKept(end_);
     mailboxes_[id] = std::move(box);
     return id;
@@ -74,13 +76,17 @@ bool FeedHub::runHasContent() const {
 
 void FeedHub::startRun() {
     flushFrame();
-    if (runHasContent()) broadcastKept(share(resetMessage()));
+    if (runHasContent()) {
+        broadcastKept(share(resetMessage()));
+        ++runNumber_;
+    }
     simulation_.reset();
     objects_.clear();
     init_.reset();
     end_.reset();
     history_.clear();
     historyBytes_ = 0;
+    runStart_.reset();
     runRecords_ = 0;
     if (meshes_) meshes_->clear();
 }
@@ -130,24 +136,28 @@ void FeedHub::sendInit() {
             if (url) meshUrls[entry.first] = *url;
         }
     }
-    init_ = share(initMessage(simulation_, objects_, meshUrls));
+    init_ = share(initMessage(simulation_, objects_, meshUrls, runNumber_));
     broadcastKept(init_);
 }
 
 void FeedHub::flushFrame() {
     if (frame_.empty()) return;
-    SharedMessage frame = share(frameMessage(nextSequence_++, frame_.front().time, frame_));
+    const int32_t time = frame_.front().time;
+    if (!runStart_) runStart_.emplace(nextSequence_, time);
+    SharedMessage frame = share(frameMessage(nextSequence_++, time, frame_));
     frame_.clear();
-    remember(frame);
+    remember(frame, time);
     for (auto& entry : mailboxes_) entry.second->pushFrame(frame);
 }
 
-void FeedHub::remember(const SharedMessage& frame) {
-    history_.push_back(frame);
+void FeedHub::remember(const SharedMessage& frame, int32_t time) {
+    history_.push_back({frame, time});
     historyBytes_ += frame->size();
-    while (!history_.empty() &&
-           (history_.size() > limits_.historyFrames || historyBytes_ > limits_.historyBytes)) {
-        historyBytes_ -= history_.front()->size();
+    // Times within a run only grow; one that goes back leaves the window as it was.
+    const int64_t oldest = static_cast<int64_t>(time) - limits_.historyMs;
+    while (history_.size() > 1 &&
+           (historyBytes_ > limits_.historyBytes || history_.front().time < oldest)) {
+        historyBytes_ -= history_.front().text->size();
         history_.pop_front();
     }
 }

@@ -1,7 +1,8 @@
 // The feed's state and its browsers, on the server's thread only. Events from
 // the receive loop come in through `apply`; every browser gets the same
 // messages in the same order, and one that joins late first gets hello, init
-// and the recent history.
+// and the recent history (within a window of simulated time and a byte
+// bound), told where the run began when that history no longer reaches it.
 #ifndef WENLOX_TOOLS_VIEW_FEEDHUB_H
 #define WENLOX_TOOLS_VIEW_FEEDHUB_H
 
@@ -22,8 +23,8 @@ namespace wenlox::tools::view {
 class MeshCatalog;
 
 struct FeedLimits {
-    std::size_t historyFrames = 3000;
-    std::size_t historyBytes = 16u << 20;
+    int32_t historyMs = 600000;  // simulated time of history kept, back from the newest frame
+    std::size_t historyBytes = 256u << 20;
     std::size_t clientFrames = 512;  // frames queued per browser before it loses some
 };
 
@@ -58,7 +59,7 @@ private:
     bool runHasContent() const;
     void sendInit();
     void flushFrame();
-    void remember(const SharedMessage& frame);
+    void remember(const SharedMessage& frame, int32_t time);
     void broadcastKept(const SharedMessage& text);
 
     FeedLimits limits_;
@@ -72,8 +73,14 @@ private:
     std::map<int, ObjectInfo> objects_;
     SharedMessage init_;
     SharedMessage end_;
-    std::deque<SharedMessage> history_;
+    struct HeldFrame {
+        SharedMessage text;
+        int32_t time;
+    };
+    std::deque<HeldFrame> history_;
     std::size_t historyBytes_ = 0;
+    std::optional<std::pair<uint64_t, int32_t>> runStart_;  // the run's first frame: number, time
+    uint64_t runNumber_ = 1;
 
     std::vector<CoordinateSample> frame_;
     bool frameGrewInBatch_ = false;

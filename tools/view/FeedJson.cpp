@@ -52,11 +52,18 @@ std::string helloMessage(FeedMode mode, const std::string& instance) {
 
 std::string initMessage(const std::optional<SimulationInfo>& simulation,
                         const std::map<int, ObjectInfo>& objects,
-                        const std::map<int, std::string>& meshUrls) {
+                        const std::map<int, std::string>& meshUrls, uint64_t run) {
     Json list = Json::array();
     for (const auto& entry : objects) list.push_back(objectJson(entry.second, meshUrls));
-    Json json = {{"type", "init"}, {"simulation", simulationJson(simulation)}, {"objects", list}};
+    Json json = {{"type", "init"},
+                 {"run", run},
+                 {"simulation", simulationJson(simulation)},
+                 {"objects", list}};
     return json.dump();
+}
+
+std::string historyMessage(uint64_t firstSequence, int32_t firstTime) {
+    return Json{{"type", "history"}, {"firstSeq", firstSequence}, {"firstTime", firstTime}}.dump();
 }
 
 std::string frameMessage(uint64_t sequence, int32_t time,

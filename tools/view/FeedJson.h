@@ -23,9 +23,15 @@ enum class FeedMode { live, replay };
 std::string helloMessage(FeedMode mode, const std::string& instance);
 
 // `meshUrls` maps an object index to the URL of its mesh, where one is served.
+// `run` numbers the runs this server has sent, from 1: a page that reconnects
+// tells its own run from the next one by it.
 std::string initMessage(const std::optional<SimulationInfo>& simulation,
                         const std::map<int, ObjectInfo>& objects,
-                        const std::map<int, std::string>& meshUrls);
+                        const std::map<int, std::string>& meshUrls, uint64_t run = 1);
+
+// Sent to a late browser whose history no longer reaches back to the run's
+// first frame: the number and time of that first frame.
+std::string historyMessage(uint64_t firstSequence, int32_t firstTime);
 
 std::string frameMessage(uint64_t sequence, int32_t time,
                          const std::vector<CoordinateSample>& samples);

@@ -51,8 +51,7 @@ struct Core {
         : meshes(options.meshDir),
           router(options.webDir, meshes, isLoopbackAddress(options.address)),
           hub(options.replay ? FeedMode::replay : FeedMode::live,
-              FeedLimits{options.historyFrames, FeedLimits().historyBytes, options.clientFrames},
-              &meshes),
+              FeedLimits{options.historyMs, options.historyBytes, options.clientFrames}, &meshes),
           inbox(kInboxSamples),
           sendBufferBytes(options.sendBufferBytes) {}
 

@@ -24,9 +24,12 @@ struct ViewOptions {
     std::filesystem::path webDir;      // the built page; see defaultWebDir
     std::filesystem::path meshDir;     // empty: every object is drawn as a box
     bool replay = false;               // the feed says "replay" instead of "live"
-    std::size_t historyFrames = 3000;  // recent frames a late browser gets first
-    std::size_t clientFrames = 512;    // frames queued per browser before it loses some
-    int sendBufferBytes = 0;           // socket send buffer per browser; 0: the system's
+    // The history a late browser gets first: this much simulated time back
+    // from the newest frame, and at most this many bytes of it.
+    int32_t historyMs = 600000;
+    std::size_t historyBytes = 256u << 20;
+    std::size_t clientFrames = 512;  // frames queued per browser before it loses some
+    int sendBufferBytes = 0;         // socket send buffer per browser; 0: the system's
 };
 
 struct ViewStats {

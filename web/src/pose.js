@@ -9,7 +9,11 @@ export const DEFAULT_SETTINGS = Object.freeze({
   up: 'z', // 'z' | 'y': the world axis that points up
   geometry: 'scale-offset', // 'scale-offset' | 'ignore'
   trail: 200, // recent positions drawn per object; 0: none
+  historyMB: 200, // the page's bound on what it keeps of all runs
 });
+
+// Settings that change where a pose puts an object (and so every trail point).
+export const POSE_SETTINGS = ['frame', 'angleUnit', 'angleOrder'];
 
 export const ANGLE_ORDERS = ['XYZ', 'XZY', 'YXZ', 'YZX', 'ZXY', 'ZYX'];
 

@@ -1,19 +1,37 @@
 // The 3-D scene: ground grid, axes, one node per object under its parent (or
-// under the world in world mode), a box or a loaded mesh, and trails.
+// under the world in world mode), a box or a loaded mesh in the object's
+// colour, trails from the stored history, name labels and the camera.
 import * as THREE from 'three';
 import { OrbitControls } from 'three/examples/jsm/controls/OrbitControls.js';
+import { CSS2DObject, CSS2DRenderer } from 'three/examples/jsm/renderers/CSS2DRenderer.js';
 import { GLTFLoader } from 'three/examples/jsm/loaders/GLTFLoader.js';
 import { OBJLoader } from 'three/examples/jsm/loaders/OBJLoader.js';
 import { STLLoader } from 'three/examples/jsm/loaders/STLLoader.js';
+import { colourOf } from './colours.js';
 import { applyGeometry, applyValues, worldRotationX } from './pose.js';
+import { trailPoints } from './trail.js';
 
 const BACKGROUND = 0x1d2228;
-const PALETTE = [0x4e9af1, 0xf1a94e, 0x6cc570, 0xe0605a, 0xb07de8, 0x4fc9c4, 0xd9cf55, 0xe57fb8];
 const HIGHLIGHT = 0xffffff;
-
-function colourOf(index) {
-  return PALETTE[index % PALETTE.length];
+// Every object drawn as a box is one instance of a single drawn mesh, and
+// objects of a colour share a material: few draw calls however many objects.
+const BOX = new THREE.BoxGeometry(1, 1, 1);
+const UNIT_BOX = new THREE.Box3(new THREE.Vector3(-0.5, -0.5, -0.5), new THREE.Vector3(0.5, 0.5, 0.5));
+const NOWHERE = new THREE.Matrix4().makeScale(0, 0, 0);
+const materials = new Map();
+function materialOf(index) {
+  const colour = colourOf(index);
+  if (!materials.has(colour)) materials.set(colour, new THREE.MeshStandardMaterial({ color: colour }));
+  return materials.get(colour);
 }
+const trailMaterials = new Map();
+function trailMaterialOf(index) {
+  const colour = colourOf(index);
+  if (!trailMaterials.has(colour))
+    trailMaterials.set(colour, new THREE.LineBasicMaterial({ color: colour, transparent: true, opacity: 0.7 }));
+  return trailMaterials.get(colour);
+}
+const HOME = { position: new THREE.Vector3(6, 5, 8), target: new THREE.Vector3(0, 0, 0) };
 
 function extensionOf(url) {
   const path = url.split(/[?#]/)[0].toLowerCase();
@@ -23,51 +41,81 @@ function extensionOf(url) {
 
 function loadMesh(url) {
   const extension = extensionOf(url);
-  if (extension === '.gltf' || extension === '.glb')
-    return new GLTFLoader().loadAsync(url).then((gltf) => gltf.scene);
+  if (extension === '.gltf' || extension === '.glb') return new GLTFLoader().loadAsync(url).then((gltf) => gltf.scene);
   if (extension === '.obj') return new OBJLoader().loadAsync(url);
   if (extension === '.stl')
     return new STLLoader().loadAsync(url).then((geometry) => {
       geometry.computeVertexNormals();
-      return new THREE.Mesh(geometry, new THREE.MeshStandardMaterial({ color: 0xb8c0c8 }));
+      return new THREE.Mesh(geometry);
     });
   return Promise.reject(new Error(`no loader for ${url}`));
 }
 
+// WebGL drawn on the CPU: smoothing its edges costs more than the page can
+// spare with many objects, and the page waits for every frame it draws.
+export function softwareRenderer() {
+  const canvas = document.createElement('canvas');
+  const gl = canvas.getContext('webgl2') ?? canvas.getContext('webgl');
+  if (!gl) return false;
+  const info = gl.getExtension('WEBGL_debug_renderer_info');
+  const name = info ? String(gl.getParameter(info.UNMASKED_RENDERER_WEBGL)) : '';
+  gl.getExtension('WEBGL_lose_context')?.loseContext();
+  return /swiftshader|llvmpipe|softpipe|software/i.test(name);
+}
+
 export class ViewScene {
-  constructor(container) {
+  constructor(container, settings) {
     this.container = container;
-    this.renderer = new THREE.WebGLRenderer({ antialias: true });
+    this.software = softwareRenderer();
+    this.renderer = new THREE.WebGLRenderer({ antialias: !this.software });
     this.renderer.setPixelRatio(window.devicePixelRatio);
     this.renderer.setClearColor(BACKGROUND);
     container.appendChild(this.renderer.domElement);
+    this.labelRenderer = new CSS2DRenderer();
+    this.labelRenderer.domElement.className = 'label-layer';
+    container.appendChild(this.labelRenderer.domElement);
 
     this.scene = new THREE.Scene();
     this.camera = new THREE.PerspectiveCamera(50, 1, 0.01, 10000);
-    this.camera.position.set(6, 5, 8);
     this.controls = new OrbitControls(this.camera, this.renderer.domElement);
-    this.controls.target.set(0, 0, 0);
+    this.controls.addEventListener('change', () => (this.changed = true));
+    this.changed = true;
+    this.resetCamera();
 
     this.scene.add(new THREE.HemisphereLight(0xffffff, 0x404850, 1.6));
     const sun = new THREE.DirectionalLight(0xffffff, 1.6);
     sun.position.set(5, 10, 7);
     this.scene.add(sun);
-    this.grid = new THREE.GridHelper(20, 20, 0x5a6470, 0x39414a);
-    this.scene.add(this.grid);
+    this.scene.add(new THREE.GridHelper(20, 20, 0x5a6470, 0x39414a));
 
+    // The stream's axes, turned so that the chosen up axis points up from the start.
     this.world = new THREE.Group();
+    this.world.rotation.x = worldRotationX(settings);
     this.world.add(new THREE.AxesHelper(1.5));
     this.scene.add(this.world);
-    this.nodes = new Map(); // index -> {node, shape, box, mesh, trail, ...}
+    this.boxes = null;
+    this.outlineBox = new THREE.Box3();
+    this.outline = new THREE.Box3Helper(this.outlineBox, HIGHLIGHT);
+    this.outline.material.depthTest = false;
+    this.outline.renderOrder = 2;
+    this.outline.visible = false;
+    this.scene.add(this.outline);
+
+    this.nodes = new Map(); // index -> entry {node, shape, instance, mesh, material, trail, label, ...}
     this.selected = null;
+    this.following = null;
+    this.labels = false;
+    this.poseStamp = 1;
     this.resize();
-    window.addEventListener('resize', () => this.resize());
+    new ResizeObserver(() => this.resize()).observe(container);
   }
 
   resize() {
+    this.changed = true;
     const width = this.container.clientWidth || 1;
     const height = this.container.clientHeight || 1;
     this.renderer.setSize(width, height);
+    this.labelRenderer.setSize(width, height);
     this.camera.aspect = width / height;
     this.camera.updateProjectionMatrix();
   }
@@ -76,65 +124,108 @@ export class ViewScene {
     for (const entry of this.nodes.values()) {
       entry.node.removeFromParent();
       entry.trail.removeFromParent();
+      entry.trail.geometry.dispose();
+      entry.label?.removeFromParent();
     }
     this.nodes.clear();
-    this.selected = null;
   }
 
-  // Builds the nodes for the announced objects (and any object seen only in frames).
-  build(objects, indices, settings) {
+  // Builds the nodes of a run's objects (announced or seen only in frames).
+  build(run, settings, looks) {
+    this.changed = true;
     this.clear();
     this.world.rotation.x = worldRotationX(settings);
-    for (const index of indices) this.addNode(index, objects.get(index), settings);
-    this.attachAll(objects, settings);
+    if (!run) return this.refreshHighlight();
+    for (const index of run.indices()) this.addNode(index, run.objects.get(index), settings);
+    this.makeBoxes();
+    this.attachAll(settings);
+    this.applyLooks(looks);
+    this.refreshHighlight();
   }
 
   addNode(index, object, settings) {
     const node = new THREE.Group();
     node.name = object ? object.name : `#${index}`;
     const shape = new THREE.Group();
-    const material = new THREE.MeshStandardMaterial({ color: colourOf(index) });
-    const box = new THREE.Mesh(new THREE.BoxGeometry(0.5, 0.5, 0.5), material);
-    shape.add(box);
+    const material = materialOf(index);
     node.add(shape);
     applyGeometry(shape, object ? object.geometry : null, settings);
 
     const trailGeometry = new THREE.BufferGeometry();
     trailGeometry.setAttribute('position', new THREE.BufferAttribute(new Float32Array(3 * 2), 3));
     trailGeometry.setDrawRange(0, 0);
-    const trail = new THREE.Line(
-      trailGeometry,
-      new THREE.LineBasicMaterial({ color: colourOf(index), transparent: true, opacity: 0.7 }),
-    );
+    const trail = new THREE.Line(trailGeometry, trailMaterialOf(index));
     trail.frustumCulled = false;
     this.world.add(trail);
 
-    const entry = { index, node, shape, box, material, mesh: null, meshState: 'none', trail, object };
+    const entry = { index, node, shape, instance: -1, material, mesh: null, meshState: 'none', trail, trailKey: null, object };
+    entry.meshState = object?.meshUrl ? 'loading' : object?.mesh ? 'not served' : 'none';
     this.nodes.set(index, entry);
-    if (object && object.meshUrl) this.startMeshLoad(entry, object.meshUrl);
+    if (object?.meshUrl) this.startMeshLoad(entry, object.meshUrl);
     return entry;
   }
 
   startMeshLoad(entry, url) {
-    entry.meshState = 'loading';
     loadMesh(url).then(
       (mesh) => {
         if (this.nodes.get(entry.index) !== entry) return;
-        entry.shape.remove(entry.box);
+        // The object's colour, not the file's: it is how the object is told apart.
+        mesh.traverse((part) => {
+          if (part.isMesh) part.material = entry.material;
+        });
         entry.shape.add(mesh);
         entry.mesh = mesh;
         entry.meshState = 'loaded';
-        this.refreshHighlight();
+        this.changed = true;
+        this.onMeshState?.(entry.index);
       },
       (error) => {
         entry.meshState = 'failed';
         console.warn(`mesh ${url} could not be loaded; drawing a box`, error);
+        this.onMeshState?.(entry.index);
       },
     );
   }
 
+  makeBoxes() {
+    if (this.boxes) {
+      this.boxes.removeFromParent();
+      this.boxes.dispose();
+    }
+    const entries = [...this.nodes.values()];
+    this.boxes = new THREE.InstancedMesh(BOX, new THREE.MeshStandardMaterial(), Math.max(1, entries.length));
+    this.boxes.frustumCulled = false;
+    const colour = new THREE.Color();
+    entries.forEach((entry, i) => {
+      entry.instance = i;
+      this.boxes.setColorAt(i, colour.setHex(colourOf(entry.index)));
+      this.boxes.setMatrixAt(i, NOWHERE);
+    });
+    this.scene.add(this.boxes);
+  }
+
+  // Each box instance where its object's shape is, or nowhere when the
+  // object is hidden, has no pose yet or is drawn by its mesh.
+  placeBoxes() {
+    if (!this.boxes) return;
+    this.scene.updateMatrixWorld();
+    for (const entry of this.nodes.values()) {
+      if (entry.instance < 0) continue;
+      const shown = !entry.mesh && !entry.hidden && entry.node.visible;
+      this.boxes.setMatrixAt(entry.instance, shown ? entry.shape.matrixWorld : NOWHERE);
+    }
+    this.boxes.instanceMatrix.needsUpdate = true;
+  }
+
+  // The shape's bounds in the scene: its mesh's, or its box's.
+  boundsOf(entry, target = new THREE.Box3()) {
+    if (entry.mesh) return target.setFromObject(entry.shape);
+    entry.shape.updateWorldMatrix(true, false);
+    return target.copy(UNIT_BOX).applyMatrix4(entry.shape.matrixWorld);
+  }
+
   // Children hang under their parents, unless poses are absolute.
-  attachAll(objects, settings) {
+  attachAll(settings) {
     for (const entry of this.nodes.values()) {
       const parentIndex = entry.object ? entry.object.parent : null;
       const parent =
@@ -151,76 +242,69 @@ export class ViewScene {
     return false;
   }
 
-  ensureNode(index, settings) {
-    return this.nodes.get(index) ?? this.addNode(index, null, settings);
+  // looks: index -> {hidden, trail}; labels follow `this.labels`.
+  applyLooks(looks) {
+    this.changed = true;
+    for (const entry of this.nodes.values()) {
+      const look = looks.get(entry.index);
+      entry.hidden = look?.hidden ?? false;
+      entry.trailOn = look?.trail ?? true;
+      entry.shape.visible = !entry.hidden;
+      if (this.labels && !entry.label) {
+        const text = document.createElement('span');
+        text.className = 'object-label';
+        text.textContent = entry.node.name;
+        entry.label = new CSS2DObject(text);
+        entry.node.add(entry.label);
+      }
+      if (entry.label) entry.label.visible = this.labels && !entry.hidden;
+    }
   }
 
-  // Shows the state at frame k: each object at its last pose at or before k.
-  show(store, k, settings) {
-    for (const index of store.indices()) {
-      const entry = this.ensureNode(index, settings);
-      const state = store.valuesAt(index, k);
+  // A new pose reading: every trail point is composed again when next drawn.
+  posesChanged() {
+    this.poseStamp++;
+  }
+
+  // Shows the run at frame k: each object at its last pose at or before k.
+  show(run, k, settings) {
+    this.changed = true;
+    if (!run) return;
+    let added = false;
+    for (const index of run.tracks.keys()) {
+      if (this.nodes.has(index)) continue;
+      this.world.add(this.addNode(index, null, settings).node);
+      added = true;
+    }
+    if (added) this.makeBoxes();
+    for (const entry of this.nodes.values()) {
+      const state = run.valuesAt(entry.index, k);
       entry.node.visible = state !== null;
       if (state) applyValues(entry.node, state.values, settings);
     }
     this.world.updateMatrixWorld(true);
-    for (const entry of this.nodes.values()) this.drawTrail(entry, store, k, settings);
+    for (const entry of this.nodes.values()) this.drawTrail(entry, run, k, settings);
   }
 
-  drawTrail(entry, store, k, settings) {
-    const count = settings.trail;
-    const end = store.sampleAt(entry.index, k);
-    if (count <= 0 || end < 0 || settings.frame === 'parent' && entry.node.parent !== this.world) {
-      // A child's trail would need its parents' past poses: drawn from the
-      // node's own world positions as they are recorded below instead.
-      this.drawRecordedTrail(entry, count);
-      return;
-    }
-    const track = store.samples.get(entry.index);
-    const start = Math.max(0, end - count + 1);
-    const points = end - start + 1;
-    const attribute = this.trailBuffer(entry, points);
-    for (let i = 0; i < points; i++) {
-      const at = start + i;
-      attribute.setXYZ(
-        i,
-        Number.isFinite(track.values[0][at]) ? track.values[0][at] : 0,
-        Number.isFinite(track.values[1][at]) ? track.values[1][at] : 0,
-        Number.isFinite(track.values[2][at]) ? track.values[2][at] : 0,
-      );
-    }
+  drawTrail(entry, run, k, settings) {
+    const length = entry.trailOn && !entry.hidden && entry.node.visible ? settings.trail : 0;
+    const end = run.sampleAt(entry.index, k);
+    const key = `${run.id}:${end}:${length}:${this.poseStamp}:${run.tracks.get(entry.index)?.first}`;
+    if (key === entry.trailKey) return;
+    entry.trailKey = key;
+    const attribute = this.trailBuffer(entry, Math.max(2, length));
+    const points = trailPoints(run, entry.index, k, length, settings, this.poseStamp, attribute.array);
     attribute.needsUpdate = true;
     entry.trail.geometry.setDrawRange(0, points);
-  }
-
-  drawRecordedTrail(entry, count) {
-    entry.recorded = entry.recorded ?? [];
-    if (count <= 0 || !entry.node.visible) {
-      entry.trail.geometry.setDrawRange(0, 0);
-      return;
-    }
-    const here = entry.node.getWorldPosition(new THREE.Vector3());
-    this.world.worldToLocal(here);
-    const last = entry.recorded[entry.recorded.length - 1];
-    if (!last || last.distanceToSquared(here) > 1e-12) entry.recorded.push(here);
-    while (entry.recorded.length > count) entry.recorded.shift();
-    const attribute = this.trailBuffer(entry, entry.recorded.length);
-    entry.recorded.forEach((p, i) => attribute.setXYZ(i, p.x, p.y, p.z));
-    attribute.needsUpdate = true;
-    entry.trail.geometry.setDrawRange(0, entry.recorded.length);
   }
 
   trailBuffer(entry, points) {
     let attribute = entry.trail.geometry.getAttribute('position');
     if (attribute.count < points) {
-      attribute = new THREE.BufferAttribute(new Float32Array(3 * Math.max(points, 2 * attribute.count)), 3);
+      attribute = new THREE.BufferAttribute(new Float32Array(3 * points), 3);
       entry.trail.geometry.setAttribute('position', attribute);
     }
     return attribute;
-  }
-
-  forgetRecordedTrails() {
-    for (const entry of this.nodes.values()) entry.recorded = [];
   }
 
   select(index) {
@@ -229,27 +313,55 @@ export class ViewScene {
   }
 
   refreshHighlight() {
-    for (const entry of this.nodes.values()) {
-      const on = entry.index === this.selected;
-      entry.node.traverse((part) => {
-        if (!part.isMesh) return;
-        const materials = Array.isArray(part.material) ? part.material : [part.material];
-        for (const material of materials) {
-          if (!material.emissive) continue;
-          material.emissive.setHex(on ? HIGHLIGHT : 0x000000);
-          material.emissiveIntensity = on ? 0.35 : 0;
-        }
-      });
-    }
+    this.changed = true;
+    const entry = this.nodes.get(this.selected);
+    this.outline.visible = Boolean(entry && !entry.hidden);
   }
 
-  // Turns the camera to an object, keeping its distance.
-  focus(index) {
-    const entry = this.nodes.get(index);
-    if (!entry) return;
+  follow(index) {
+    this.following = index;
+  }
+
+  resetCamera() {
+    this.changed = true;
+    this.following = null;
+    this.camera.position.copy(HOME.position);
+    this.controls.target.copy(HOME.target);
+    this.controls.update();
+  }
+
+  // Frames the camera on the given objects (all shown ones when null).
+  fit(indices = null) {
+    this.world.updateMatrixWorld(true);
+    const bounds = new THREE.Box3();
+    for (const entry of this.nodes.values()) {
+      if (indices && !indices.includes(entry.index)) continue;
+      if (entry.hidden || !entry.node.visible) continue;
+      bounds.union(this.boundsOf(entry));
+    }
+    if (bounds.isEmpty()) return false;
+    const sphere = bounds.getBoundingSphere(new THREE.Sphere());
+    const radius = Math.max(sphere.radius, 0.5);
+    const distance = radius / Math.sin(THREE.MathUtils.degToRad(this.camera.fov / 2));
+    const direction = this.camera.position.clone().sub(this.controls.target).normalize();
+    if (direction.lengthSq() === 0) direction.set(0.5, 0.5, 0.7).normalize();
+    this.controls.target.copy(sphere.center);
+    this.camera.position.copy(sphere.center).addScaledVector(direction, distance);
+    this.camera.far = Math.max(10000, distance * 10);
+    this.camera.updateProjectionMatrix();
+    this.changed = true;
+    return true;
+  }
+
+  // Keeps the followed object where the camera looks, at the same distance.
+  keepFollowing() {
+    const entry = this.nodes.get(this.following);
+    if (!entry || !entry.node.visible) return;
     const target = entry.node.getWorldPosition(new THREE.Vector3());
+    if (target.distanceToSquared(this.controls.target) === 0) return;
     this.camera.position.add(target.clone().sub(this.controls.target));
     this.controls.target.copy(target);
+    this.changed = true;
   }
 
   // The object drawn at a point of the viewport, or null.
@@ -261,14 +373,55 @@ export class ViewScene {
     );
     const caster = new THREE.Raycaster();
     caster.setFromCamera(pointer, this.camera);
-    const shapes = [...this.nodes.values()].map((entry) => entry.shape);
-    for (const hit of caster.intersectObjects(shapes, true)) {
+    const byShape = new Map();
+    const byInstance = new Map();
+    for (const entry of this.nodes.values()) {
+      if (entry.hidden || !entry.node.visible) continue;
+      if (entry.mesh) byShape.set(entry.shape, entry);
+      else byInstance.set(entry.instance, entry);
+    }
+    const targets = [...byShape.keys()];
+    if (this.boxes) targets.push(this.boxes);
+    for (const hit of caster.intersectObjects(targets, true)) {
+      if (hit.object === this.boxes) {
+        const entry = byInstance.get(hit.instanceId);
+        if (entry) return entry.index;
+        continue;
+      }
       for (let part = hit.object; part; part = part.parent) {
-        const entry = [...this.nodes.values()].find((e) => e.shape === part);
+        const entry = byShape.get(part);
         if (entry) return entry.index;
       }
     }
     return null;
+  }
+
+  shapeLook(index) {
+    const entry = this.nodes.get(index);
+    if (!entry) return null;
+    const colours = new Set();
+    if (entry.mesh) entry.mesh.traverse((part) => part.isMesh && colours.add(part.material.color.getHex()));
+    else if (this.boxes) {
+      const colour = new THREE.Color();
+      this.boxes.getColorAt(entry.instance, colour);
+      colours.add(colour.getHex());
+    }
+    // Measured in the object's own axes, so that its pose does not change the answer.
+    this.world.updateMatrixWorld(true);
+    const toNode = entry.node.matrixWorld.clone().invert();
+    const bounds = new THREE.Box3();
+    if (entry.mesh) {
+      entry.mesh.traverse((part) => {
+        if (!part.isMesh) return;
+        part.geometry.computeBoundingBox();
+        const matrix = toNode.clone().multiply(part.matrixWorld);
+        bounds.union(part.geometry.boundingBox.clone().applyMatrix4(matrix));
+      });
+    } else {
+      bounds.copy(UNIT_BOX).applyMatrix4(entry.shape.matrix);
+    }
+    const size = bounds.getSize(new THREE.Vector3()).toArray();
+    return { colours: [...colours], colour: colourOf(index), size };
   }
 
   // Where an object is drawn, in world coordinates (the stream's axes).
@@ -281,13 +434,31 @@ export class ViewScene {
     return [p.x, p.y, p.z];
   }
 
+  // The trail as drawn, in the stream's axes.
+  trailOf(index) {
+    const entry = this.nodes.get(index);
+    if (!entry) return null;
+    const count = entry.trail.geometry.drawRange.count;
+    return Array.from(entry.trail.geometry.getAttribute('position').array.subarray(0, 3 * count));
+  }
+
+  // Draws the scene when it may look different from the last time drawn.
   render() {
+    if (this.following !== null) this.keepFollowing();
     this.controls.update();
+    if (!this.changed) return false;
+    this.changed = false;
+    this.placeBoxes();
+    const selected = this.nodes.get(this.selected);
+    if (this.outline.visible && selected) this.boundsOf(selected, this.outlineBox);
     this.renderer.render(this.scene, this.camera);
+    if (this.labels) this.labelRenderer.render(this.scene, this.camera);
+    return true;
   }
 
   // Renders once and counts the pixels that are not the background.
   countDrawnPixels() {
+    this.changed = true;
     this.render();
     const gl = this.renderer.getContext();
     const width = gl.drawingBufferWidth;

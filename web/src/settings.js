@@ -23,13 +23,20 @@ const CHOICES = {
   ],
 };
 
+// Whole numbers and their allowed range.
+const NUMBERS = {
+  trail: [0, 5000],
+  historyMB: [16, 8192],
+};
+
 export function loadSettings() {
   try {
     const saved = JSON.parse(localStorage.getItem(STORAGE_KEY) ?? '{}');
     const settings = { ...DEFAULT_SETTINGS };
     for (const [name, choices] of Object.entries(CHOICES))
       if (choices.some(([value]) => value === saved[name])) settings[name] = saved[name];
-    if (Number.isInteger(saved.trail) && saved.trail >= 0 && saved.trail <= 5000) settings.trail = saved.trail;
+    for (const [name, [low, high]] of Object.entries(NUMBERS))
+      if (Number.isInteger(saved[name]) && saved[name] >= low && saved[name] <= high) settings[name] = saved[name];
     return settings;
   } catch {
     return { ...DEFAULT_SETTINGS };
@@ -58,15 +65,17 @@ export function bindSettingsForm(form, settings, onChange) {
     );
     select.value = settings[name];
   }
-  const trail = form.querySelector('[name="trail"]');
-  trail.value = String(settings.trail);
+  for (const name of Object.keys(NUMBERS)) form.querySelector(`[name="${name}"]`).value = String(settings[name]);
   form.addEventListener('change', () => {
-    const next = { ...settings };
-    for (const name of Object.keys(CHOICES)) next[name] = form.querySelector(`[name="${name}"]`).value;
-    const length = Number.parseInt(trail.value, 10);
-    next.trail = Number.isInteger(length) && length >= 0 ? Math.min(length, 5000) : settings.trail;
-    Object.assign(settings, next);
+    const before = { ...settings };
+    for (const name of Object.keys(CHOICES)) settings[name] = form.querySelector(`[name="${name}"]`).value;
+    for (const [name, [low, high]] of Object.entries(NUMBERS)) {
+      const input = form.querySelector(`[name="${name}"]`);
+      const value = Number.parseInt(input.value, 10);
+      settings[name] = Number.isInteger(value) ? Math.min(Math.max(value, low), high) : before[name];
+      input.value = String(settings[name]);
+    }
     saveSettings(settings);
-    onChange(settings);
+    onChange(settings, before);
   });
 }

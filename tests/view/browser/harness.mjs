@@ -79,3 +79,46 @@ export async function waitFor(page, predicate, argument, timeout = 30000) {
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
+
+// Starts a tool; resolves once its output names what `wanted` asks for.
+export function startTool(program, args, wanted, cwd = undefined) {
+  const runner = (process.env.WENLOX_FIXTURE_RUNNER ?? '').split(' ').filter(Boolean);
+  const command = [...runner, program];
+  const child = spawn(command[0], [...command.slice(1), ...args], { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
+  return new Promise((resolve, reject) => {
+    let status = '';
+    const timer = setTimeout(() => reject(new Error(`${program} did not start within 30 s: ${status}`)), 30000);
+    const look = (chunk) => {
+      status += chunk;
+      const found = wanted(status);
+      if (found) {
+        clearTimeout(timer);
+        resolve({ child, ...found });
+      }
+    };
+    child.stdout.on('data', look);
+    child.stderr.on('data', look);
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`${program} exited with ${code}: ${status}`));
+    });
+  });
+}
+
+// wenlox-recv with its live view, both on loopback ports of its choosing.
+export function startReceiver(program = env('WENLOX_RECV'), extra = []) {
+  return startTool(program, ['--port', '0', '--format', 'none', '--view', '127.0.0.1:0', ...extra], (status) => {
+    const port = /listening on 127\.0\.0\.1:(\d+)/.exec(status);
+    const url = /live view: (\S+)/.exec(status);
+    return port && url ? { port: Number(port[1]), url: url[1] } : null;
+  });
+}
+
+export async function stopTool(tool) {
+  if (!tool || tool.child.exitCode !== null) return;
+  const exited = new Promise((resolve) => tool.child.once('exit', resolve));
+  tool.child.kill('SIGINT');
+  const killer = setTimeout(() => tool.child.kill('SIGKILL'), 5000);
+  await exited;
+  clearTimeout(killer);
+}

@@ -1,56 +1,13 @@
 // wenlox-recv --view (the native build, or the Windows one under Wine): a
 // simulation streams to it over loopback and the page shows what arrives.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openPage, state, waitFor } from './harness.mjs';
+import { launchBrowser, openPage, startReceiver, startTool, state, stopTool, waitFor } from './harness.mjs';
 import { coordinateMessage, objectMessage, simulationMessage } from './wire.mjs';
-
-// Starts a tool; resolves once its status names what `wanted` asks for.
-function startTool(program, args, wanted, cwd = undefined) {
-  const runner = (process.env.WENLOX_FIXTURE_RUNNER ?? '').split(' ').filter(Boolean);
-  const command = [...runner, program];
-  const child = spawn(command[0], [...command.slice(1), ...args], { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
-  return new Promise((resolve, reject) => {
-    let status = '';
-    const timer = setTimeout(() => reject(new Error(`${program} did not start within 30 s: ${status}`)), 30000);
-    const look = (chunk) => {
-      status += chunk;
-      const found = wanted(status);
-      if (found) {
-        clearTimeout(timer);
-        resolve({ child, ...found });
-      }
-    };
-    child.stdout.on('data', look);
-    child.stderr.on('data', look);
-    child.on('exit', (code) => {
-      clearTimeout(timer);
-      reject(new Error(`${program} exited with ${code}: ${status}`));
-    });
-  });
-}
-
-function startReceiver() {
-  return startTool(process.env.WENLOX_RECV, ['--port', '0', '--format', 'none', '--view', '127.0.0.1:0'], (status) => {
-    const port = /listening on 127\.0\.0\.1:(\d+)/.exec(status);
-    const url = /live view: (\S+)/.exec(status);
-    return port && url ? { port: Number(port[1]), url: url[1] } : null;
-  });
-}
-
-async function stopTool(tool) {
-  if (!tool || tool.child.exitCode !== null) return;
-  const exited = new Promise((resolve) => tool.child.once('exit', resolve));
-  tool.child.kill('SIGINT');
-  const killer = setTimeout(() => tool.child.kill('SIGKILL'), 5000);
-  await exited;
-  clearTimeout(killer);
-}
 
 // A small simulation: the base moves along X, the tool sits on it 0.5 up.
 class Simulation {

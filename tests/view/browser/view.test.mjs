@@ -63,6 +63,17 @@ describe('live view page', { timeout: 120000 }, () => {
   test('the mesh loads and WebGL draws pixels', async () => {
     await waitFor(page, () => window.wenloxView.meshState(1) === 'loaded');
     assert.equal(await page.evaluate(() => window.wenloxView.meshState(0)), 'none');
+    // At a geometry scale of 1 the box is 1 m and the 0.8 m wedge is 0.8 m;
+    // each is drawn in its object's colour.
+    const close = (a, b) => a.every((v, i) => Math.abs(v - b[i]) < 1e-4);
+    for (const [index, size] of [
+      [0, [1, 1, 1]],
+      [1, [0.8, 0.8, 0.8]],
+    ]) {
+      const look = await page.evaluate((i) => window.wenloxView.shapeLook(i), index);
+      assert.ok(close(look.size, size), `object ${index} measures ${look.size}`);
+      assert.deepEqual(look.colours, [look.colour], `object ${index}'s colours`);
+    }
     const drawn = await page.evaluate(() => window.wenloxView.drawnPixels());
     assert.ok(drawn > 2000, `only ${drawn} pixels drawn`);
   });

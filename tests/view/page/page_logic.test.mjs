@@ -1,42 +1,100 @@
-// The page's own logic without a browser: what it keeps of the feed, and how
-// values become poses under each setting.
+// The page's own logic without a browser: what it keeps of the feed, how
+// values become poses under each setting, and the trails composed from it.
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import * as THREE from 'three';
 import { applyGeometry, applyValues, DEFAULT_SETTINGS } from '../../../web/src/pose.js';
-import { RunStore } from '../../../web/src/store.js';
+import { Ring } from '../../../web/src/ring.js';
+import { RunList } from '../../../web/src/runs.js';
+import { ticks } from '../../../web/src/timeline.js';
+import { trailPoints } from '../../../web/src/trail.js';
 
 const frame = (seq, time, ...objects) => ({
   type: 'frame',
   seq,
   time,
-  objects: objects.map(([index, x]) => ({ index, values: [x, 0, 0, 0, 0, 0], attributes: [0, 0, 0] })),
+  objects: objects.map(([index, x, yaw = 0]) => ({ index, values: [x, 0, 0, 0, 0, yaw], attributes: [0, 0, 0] })),
+});
+const init = (run, name, objects = [{ index: 0, name: 'o', parent: null }]) => ({
+  type: 'init',
+  run,
+  simulation: { name },
+  objects,
+});
+const feed = (list, ...messages) => messages.map((message) => list.take(message));
+
+describe('Ring', () => {
+  const ints = (capacity) => new Ring({ v: [Int32Array, 1] }, capacity);
+  const push = (ring, value) => (ring.columns.v[ring.push()] = value);
+  const contents = (ring) => {
+    const all = [];
+    for (let k = ring.first; k < ring.end; k++) all.push(ring.columns.v[ring.slot(k)]);
+    return all;
+  };
+
+  test('wraps around, drops from the front and grows without losing order', () => {
+    const ring = ints(4);
+    for (const v of [1, 2, 3, 4]) push(ring, v);
+    assert.ok(ring.full);
+    assert.throws(() => ring.push(), /full/);
+    ring.dropBefore(2);
+    push(ring, 5);
+    push(ring, 6); // now stored across the end of the columns
+    assert.deepEqual(contents(ring), [3, 4, 5, 6]);
+    assert.deepEqual([ring.first, ring.end], [2, 6]);
+    ring.resize(8);
+    push(ring, 7);
+    assert.deepEqual(contents(ring), [3, 4, 5, 6, 7]);
+    assert.equal(ring.bytes, 8 * 4);
+    assert.throws(() => ring.resize(4), /shrink/);
+    ring.dropBefore(100);
+    assert.equal(ring.length, 0);
+  });
+
+  test('searches a sorted key across the wrap', () => {
+    const ring = ints(4);
+    for (const v of [10, 20, 30, 40]) push(ring, v);
+    ring.dropBefore(2);
+    push(ring, 50);
+    push(ring, 60); // held: 30 40 50 60 at ordinals 2..5
+    const cases = [
+      [25, 2, 1],
+      [30, 2, 2],
+      [45, 4, 3],
+      [60, 5, 5],
+      [99, 6, 5],
+    ];
+    for (const [key, lower, atOrBefore] of cases) {
+      assert.equal(ring.lowerBound('v', key), lower, `lowerBound ${key}`);
+      assert.equal(ring.lastAtOrBefore('v', key), atOrBefore, `lastAtOrBefore ${key}`);
+    }
+  });
 });
 
-describe('RunStore', () => {
+describe('runs', () => {
   test('counts the frames a gap in the sequence says were missed, from the first one held', () => {
-    const store = new RunStore();
+    const list = new RunList();
+    list.take(init(1, 'a'));
     const cases = [
-      [frame(40, 0, [0, 0]), true, 0], // a late joiner's history starts anywhere
-      [frame(41, 10, [0, 1]), true, 0],
-      [frame(45, 50, [0, 5]), true, 3],
-      [frame(44, 40, [0, 4]), false, 3], // already past: a reconnect replays history
-      [frame(45, 50, [0, 5]), false, 3],
-      [frame(46, 60, [0, 6]), true, 3],
+      [frame(40, 0, [0, 0]), 'frame', 0], // a late joiner's history starts anywhere
+      [frame(41, 10, [0, 1]), 'frame', 0],
+      [frame(45, 50, [0, 5]), 'frame', 3],
+      [frame(44, 40, [0, 4]), null, 3], // already past: a reconnect replays history
+      [frame(45, 50, [0, 5]), null, 3],
+      [frame(46, 60, [0, 6]), 'frame', 3],
     ];
-    for (const [message, taken, missed] of cases) {
-      assert.equal(store.takeFrame(message), taken, `seq ${message.seq}`);
-      assert.equal(store.missed, missed, `seq ${message.seq}`);
+    for (const [message, change, missed] of cases) {
+      assert.equal(list.take(message), change, `seq ${message.seq}`);
+      assert.equal(list.live.missed, missed, `seq ${message.seq}`);
     }
-    assert.equal(store.frames.length, 4);
+    assert.equal(list.live.endFrame - list.live.firstFrame, 4);
   });
 
   test('each object shows its last sample at or before a frame', () => {
-    const store = new RunStore();
-    store.takeFrame(frame(0, 0, [0, 0], [1, 10]));
-    store.takeFrame(frame(1, 10, [0, 1]));
-    store.takeFrame(frame(2, 20, [1, 12]));
-    const x = (index, k) => store.valuesAt(index, k)?.values[0] ?? null;
+    const list = new RunList();
+    feed(list, init(1, 'a'), frame(0, 0, [0, 0], [1, 10]), frame(1, 10, [0, 1]), frame(2, 20, [1, 12]));
+    const run = list.live;
+    const x = (index, k) => run.valuesAt(index, k)?.values[0] ?? null;
     assert.deepEqual(
       [0, 1, 2].map((k) => [x(0, k), x(1, k)]),
       [
@@ -45,36 +103,157 @@ describe('RunStore', () => {
         [1, 12],
       ],
     );
-    assert.equal(store.valuesAt(2, 2), null);
-    assert.equal(store.valuesAt(0, -1), null);
-  });
-
-  test('a different init starts afresh, the same one (after a reconnect) keeps the frames', () => {
-    const store = new RunStore();
-    const init = { type: 'init', simulation: { name: 'a' }, objects: [{ index: 0, name: 'o', parent: null }] };
-    store.takeInit(init);
-    store.takeFrame(frame(0, 0, [0, 0]));
-    assert.equal(store.takeInit(structuredClone(init)), false);
-    assert.equal(store.frames.length, 1);
-    assert.equal(store.takeInit({ ...init, simulation: { name: 'b' } }), true);
-    assert.equal(store.frames.length, 0);
-    assert.equal(store.takeFrame(frame(0, 0, [0, 0])), true);
-  });
-
-  test('letting old frames go keeps every later sample on its frame', () => {
-    const store = new RunStore();
-    for (let seq = 0; seq < 10; seq++) store.takeFrame(frame(seq, seq * 10, [0, seq]));
-    store.dropOldest(4);
-    assert.equal(store.frames.length, 6);
-    assert.equal(store.droppedFrames, 4);
-    assert.equal(store.valuesAt(0, 0).values[0], 4);
-    assert.equal(store.valuesAt(0, 5).values[0], 9);
+    assert.equal(run.valuesAt(2, 2), null);
+    assert.equal(run.valuesAt(0, -1), null);
+    assert.equal(run.frameAtTime(15), 1);
   });
 
   test('a value that is not finite is held as NaN', () => {
-    const store = new RunStore();
-    store.takeFrame({ type: 'frame', seq: 0, time: 0, objects: [{ index: 0, values: [null, 1, 2, 3, 4, 5], attributes: [0, 0, 0] }] });
-    assert.ok(Number.isNaN(store.valuesAt(0, 0).values[0]));
+    const list = new RunList();
+    list.take({ type: 'frame', seq: 0, time: 0, objects: [{ index: 0, values: [null, 1, 2, 3, 4, 5], attributes: [0, 0, 0] }] });
+    assert.ok(Number.isNaN(list.live.valuesAt(0, 0).values[0]));
+  });
+
+  test('every run the feed sends is kept; a reconnect or a restarted server adds none it has', () => {
+    const list = new RunList();
+    const steps = [
+      [{ type: 'hello', instance: 'A' }, null, 0],
+      [init(1, 'first'), 'run', 1],
+      [frame(0, 0, [0, 0]), 'frame', 1],
+      [{ type: 'end' }, 'end', 1],
+      // The same server after a reconnect: its run again, and its history.
+      [{ type: 'hello', instance: 'A' }, null, 1],
+      [init(1, 'first'), 'objects', 1],
+      [frame(0, 0, [0, 0]), null, 1],
+      [{ type: 'reset' }, null, 1],
+      [init(2, 'second'), 'run', 2],
+      [frame(1, 0, [0, 0]), 'frame', 2],
+      // A restarted server numbers its runs afresh: still a run of its own.
+      [{ type: 'hello', instance: 'B' }, null, 2],
+      [init(1, 'first'), 'run', 3],
+    ];
+    for (const [message, change, count] of steps) {
+      assert.equal(list.take(message), change, JSON.stringify(message));
+      assert.equal(list.runs.length, count, JSON.stringify(message));
+    }
+    assert.deepEqual(
+      list.runs.map((run) => [run.simulation.name, run.ended]),
+      [
+        ['first', true],
+        ['second', true],
+        ['first', false],
+      ],
+    );
+  });
+
+  test('marks a history that does not reach back to the run\'s first frame', () => {
+    const list = new RunList();
+    feed(list, init(1, 'a'), { type: 'history', firstSeq: 10 }, frame(30, 600, [0, 0]));
+    assert.equal(list.live.historyCut, true);
+    const whole = new RunList();
+    feed(whole, init(1, 'a'), { type: 'history', firstSeq: 10 }, frame(10, 0, [0, 0]));
+    assert.equal(whole.live.historyCut, false);
+  });
+});
+
+describe('history bound', () => {
+  const steady = (list, run, from, count, objects = 4) => {
+    for (let i = from; i < from + count; i++)
+      list.take(frame(i, i * 10, ...Array.from({ length: objects }, (_, index) => [index, i])));
+  };
+
+  test('holds a long run within the bound by letting its oldest frames go', () => {
+    const list = new RunList({ historyBytes: 256 * 1024 });
+    list.take(init(1, 'long'));
+    steady(list, 1, 0, 20000);
+    const run = list.live;
+    assert.ok(list.bytes <= 256 * 1024 * 1.1, `${list.bytes} bytes held`);
+    assert.ok(run.firstFrame > 0 && run.historyCut);
+    // What is held is whole: the newest frames, each object on its own frame.
+    for (const k of [run.firstFrame, run.endFrame - 1]) assert.equal(run.valuesAt(3, k).values[0], k);
+  });
+
+  test('earlier runs make room first, oldest first, but not the one being studied', () => {
+    const list = new RunList({ historyBytes: 1.5 * 1024 * 1024 });
+    for (const id of [1, 2, 3]) {
+      list.take(init(id, `run ${id}`));
+      steady(list, id, id * 100000, 1500);
+      list.take({ type: 'reset' });
+    }
+    assert.deepEqual(list.runs.map((r) => r.id), [1, 2, 3]);
+    list.studied = list.runs[0];
+    list.take(init(4, 'run 4'));
+    steady(list, 4, 400000, 1500);
+    assert.deepEqual(list.runs.map((r) => r.id), [1, 3, 4], 'run 2 goes before run 3; the studied run 1 stays');
+    steady(list, 4, 401500, 30000);
+    assert.deepEqual(list.runs.map((r) => r.id), [1, 4]);
+    assert.ok(list.live.historyCut, 'the live run gave up its oldest frames instead');
+    assert.equal(list.runs[0].endFrame - list.runs[0].firstFrame, 1500);
+    assert.ok(list.bytes <= 1.5 * 1024 * 1024 * 1.1);
+  });
+});
+
+describe('trails', () => {
+  // The base turns a quarter turn about Z each 10 ms while the child sits 1 m
+  // along the base's X: a child's trail point is where the base was turned
+  // at the child's sample, not at the shown moment.
+  const setUp = () => {
+    const list = new RunList();
+    list.take(init(1, 'arm', [
+      { index: 0, name: 'base', parent: null },
+      { index: 1, name: 'tip', parent: 0 },
+    ]));
+    for (let i = 0; i < 4; i++) list.take(frame(i, i * 10, [0, i, (i * Math.PI) / 2], [1, 1]));
+    return list.live;
+  };
+  const close = (a, b) => a.length === b.length && a.every((v, i) => Math.abs(v - b[i]) < 1e-5);
+  const trail = (run, k, length, settings, stamp = 1) => {
+    const target = new Float32Array(3 * length);
+    const n = trailPoints(run, 1, k, length, settings, stamp, target);
+    return Array.from(target.subarray(0, 3 * n));
+  };
+
+  test('composes each point with the parent pose of its own frame', () => {
+    const run = setUp();
+    const cases = [
+      [DEFAULT_SETTINGS, 3, 4, [1, 0, 0, 1, 1, 0, 1, 0, 0, 3, -1, 0]],
+      [DEFAULT_SETTINGS, 1, 4, [1, 0, 0, 1, 1, 0]],
+      [DEFAULT_SETTINGS, 3, 2, [1, 0, 0, 3, -1, 0]],
+      [{ ...DEFAULT_SETTINGS, frame: 'world' }, 3, 2, [1, 0, 0, 1, 0, 0]],
+    ];
+    for (const [settings, k, length, expected] of cases) {
+      const points = trail(run, k, length, settings, settings.frame === 'world' ? 2 : 1);
+      assert.ok(close(points, expected), `${settings.frame} k ${k} length ${length}: ${points}`);
+    }
+  });
+
+  test('a point kept under one reading is composed again under another', () => {
+    const run = setUp();
+    trail(run, 3, 4, DEFAULT_SETTINGS, 1);
+    const world = trail(run, 3, 4, { ...DEFAULT_SETTINGS, frame: 'world' }, 2);
+    assert.ok(close(world, [1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0]), `${world}`);
+  });
+
+  test('a parent loop in a damaged stream ends the chain', () => {
+    const list = new RunList();
+    list.take(init(1, 'loop', [
+      { index: 0, name: 'a', parent: 1 },
+      { index: 1, name: 'b', parent: 0 },
+    ]));
+    list.take(frame(0, 0, [0, 1], [1, 1]));
+    assert.equal(trail(list.live, 0, 1, DEFAULT_SETTINGS).length, 3);
+  });
+});
+
+describe('timeline ticks', () => {
+  test('round times over the span, labelled in seconds', () => {
+    const cases = [
+      [0, 10000, ['0 s', '2 s', '4 s', '6 s', '8 s', '10 s']],
+      [1234, 1789, ['1.3 s', '1.4 s', '1.5 s', '1.6 s', '1.7 s']],
+      [5000, 5000, ['5 s']],
+    ];
+    for (const [start, end, labels] of cases)
+      assert.deepEqual(ticks(start, end).map((t) => t.label), labels, `${start}..${end}`);
   });
 });
 

@@ -1,0 +1,250 @@
+// What the page holds of the feed: every run the server sent, each with its
+// frames and, per object, its samples, in rings bounded together in bytes.
+// The run the feed is sending is `live`; the others stay until the bound
+// needs their room.
+import { Ring } from './ring.js';
+
+const TRACK_COLUMNS = {
+  frame: [Uint32Array, 1], // the run's frame ordinal the sample came in
+  values: [Float32Array, 6],
+  attributes: [Uint8Array, 3],
+  world: [Float32Array, 3], // the composed position, filled when a trail needs it
+  worldStamp: [Uint32Array, 1], // which pose reading `world` was composed under; 0: none
+};
+const FRAME_COLUMNS = { seq: [Float64Array, 1], time: [Float64Array, 1] };
+const FIRST_CAPACITY = 64;
+
+export const DEFAULT_HISTORY_BYTES = 200 * 1024 * 1024;
+
+export class Run {
+  constructor(id, key, init, budget) {
+    this.id = id; // the page's own number for it, from 1
+    this.key = key; // who sent it: server instance and its run number
+    this.budget = budget;
+    this.frames = new Ring(FRAME_COLUMNS, FIRST_CAPACITY);
+    this.tracks = new Map(); // object index -> Ring of TRACK_COLUMNS
+    this.lastSeq = null;
+    this.missed = 0;
+    this.ended = false;
+    this.startSeq = null; // the server's number of the run's first frame, when known
+    this.trimmed = false; // the page let go of frames of this run
+    this.takeInit(init);
+  }
+
+  takeInit(init) {
+    this.simulation = init.simulation;
+    this.objects = new Map(init.objects.map((object) => [object.index, object]));
+  }
+
+  get bytes() {
+    let total = this.frames.bytes;
+    for (const track of this.tracks.values()) total += track.bytes;
+    return total;
+  }
+
+  // Every object index known, announced or only seen in frames.
+  indices() {
+    return [...new Set([...this.objects.keys(), ...this.tracks.keys()])].sort((a, b) => a - b);
+  }
+
+  // Returns false for a frame already held (a reconnect replays the history).
+  takeFrame(message) {
+    if (this.lastSeq !== null && message.seq <= this.lastSeq) return false;
+    if (this.lastSeq !== null) this.missed += message.seq - this.lastSeq - 1;
+    this.lastSeq = message.seq;
+    if (this.startSeq === null) this.startSeq = message.seq;
+    const ordinal = this.frames.end;
+    this.writeFrame(message);
+    for (const sample of message.objects) this.writeSample(sample, ordinal);
+    return true;
+  }
+
+  writeFrame(message) {
+    this.makeRoom(this.frames);
+    const slot = this.frames.push();
+    this.frames.columns.seq[slot] = message.seq;
+    this.frames.columns.time[slot] = message.time;
+  }
+
+  writeSample(sample, ordinal) {
+    let track = this.tracks.get(sample.index);
+    if (!track) {
+      track = new Ring(TRACK_COLUMNS, FIRST_CAPACITY);
+      this.tracks.set(sample.index, track);
+    }
+    this.makeRoom(track);
+    const slot = track.push();
+    const { frame, values, attributes, worldStamp } = track.columns;
+    frame[slot] = ordinal;
+    for (let i = 0; i < 6; i++) values[slot * 6 + i] = sample.values[i] ?? NaN;
+    for (let i = 0; i < 3; i++) attributes[slot * 3 + i] = sample.attributes?.[i] ?? 0;
+    worldStamp[slot] = 0;
+  }
+
+  // A full ring grows while the bound allows; otherwise the oldest frames go.
+  makeRoom(ring) {
+    if (!ring.full) return;
+    const grown = ring.capacity * 2;
+    if (this.budget.allow(this, (grown - ring.capacity) * ring.bytesPerRecord)) {
+      ring.resize(grown);
+      return;
+    }
+    this.dropOldestFrames(Math.max(1, Math.ceil(this.frames.length / 8)));
+    // A ring of an object that came late holds only recent samples: it grows
+    // a little past the bound rather than lose the frames of everyone else.
+    if (ring.full) ring.resize(grown);
+  }
+
+  dropOldestFrames(count) {
+    this.trimmed = true;
+    this.frames.dropBefore(this.frames.first + count);
+    const firstFrame = this.frames.first;
+    for (const track of this.tracks.values()) {
+      // An object's last sample stays: it still says where the object is.
+      const keep = Math.min(track.lowerBound('frame', firstFrame), track.end - 1);
+      track.dropBefore(keep);
+    }
+  }
+
+  // Frame ordinals held: first <= k < end.
+  get firstFrame() {
+    return this.frames.first;
+  }
+
+  get endFrame() {
+    return this.frames.end;
+  }
+
+  timeOf(frame) {
+    return this.frames.columns.time[this.frames.slot(frame)];
+  }
+
+  seqOf(frame) {
+    return this.frames.columns.seq[this.frames.slot(frame)];
+  }
+
+  // The last frame at or before a time (ms), clamped to the frames held.
+  frameAtTime(time) {
+    const at = this.frames.lastAtOrBefore('time', time);
+    return Math.max(this.frames.first, Math.min(at, this.frames.end - 1));
+  }
+
+  // The ordinal of an object's last sample at or before frame k, or -1.
+  sampleAt(index, k) {
+    const track = this.tracks.get(index);
+    if (!track || track.length === 0) return -1;
+    const at = track.lastAtOrBefore('frame', k);
+    return at < track.first ? -1 : at;
+  }
+
+  // Values (6), attributes (3) and frame of an object's sample at or before frame k.
+  valuesAt(index, k) {
+    const at = this.sampleAt(index, k);
+    if (at < 0) return null;
+    const track = this.tracks.get(index);
+    const slot = track.slot(at);
+    const { values, attributes, frame } = track.columns;
+    return {
+      values: Array.from(values.subarray(slot * 6, slot * 6 + 6)),
+      attributes: Array.from(attributes.subarray(slot * 3, slot * 3 + 3)),
+      frame: frame[slot],
+      sample: at,
+    };
+  }
+
+  // True when the frames held do not reach back to the run's first frame.
+  get historyCut() {
+    if (this.frames.length === 0) return false;
+    return this.trimmed || (this.startSeq !== null && this.seqOf(this.frames.first) > this.startSeq);
+  }
+}
+
+// The page's runs and the feed's messages that make them.
+export class RunList {
+  constructor({ historyBytes = DEFAULT_HISTORY_BYTES } = {}) {
+    this.historyBytes = historyBytes;
+    this.runs = [];
+    this.live = null; // the run the feed is sending, or null between runs
+    this.instance = null;
+    this.nextId = 1;
+    this.studied = null; // set by the page: a run it must not let go of first
+  }
+
+  get bytes() {
+    return this.runs.reduce((sum, run) => sum + run.bytes, 0);
+  }
+
+  byId(id) {
+    return this.runs.find((run) => run.id === id) ?? null;
+  }
+
+  // Applies a feed message; returns what changed: 'run' when a new run
+  // began, 'objects' when the live run's objects changed, 'frame', or null.
+  take(message) {
+    switch (message.type) {
+      case 'hello':
+        // Another server (a restarted receiver): what the old one sent stays,
+        // and whatever it sends next is a run of its own.
+        if (this.instance !== null && message.instance !== this.instance) this.endLive();
+        this.instance = message.instance;
+        return null;
+      case 'init':
+        return this.takeInit(message);
+      case 'history':
+        if (this.live && this.live.startSeq === null) this.live.startSeq = message.firstSeq;
+        else if (this.live) this.live.startSeq = Math.min(this.live.startSeq, message.firstSeq);
+        return null;
+      case 'frame':
+        if (!this.live) this.takeInit({ simulation: null, objects: [] });
+        return this.live.takeFrame(message) ? 'frame' : null;
+      case 'reset':
+        this.endLive();
+        return null;
+      case 'end':
+        if (this.live) this.live.ended = true;
+        return 'end';
+      default:
+        return null;
+    }
+  }
+
+  takeInit(message) {
+    // A server names its runs; one that does not is told apart by what it announces.
+    const key =
+      message.run !== undefined
+        ? `${this.instance}/${message.run}`
+        : `${this.instance}/${JSON.stringify([message.simulation, message.objects])}`;
+    if (this.live && this.live.key === key) {
+      this.live.takeInit(message);
+      return 'objects';
+    }
+    this.endLive();
+    this.live = new Run(this.nextId++, key, message, this);
+    this.runs.push(this.live);
+    return 'run';
+  }
+
+  endLive() {
+    if (this.live) this.live.ended = true;
+    this.live = null;
+  }
+
+  // Whether `run` may grow by `bytes`: earlier runs make room first, oldest
+  // first; the one being studied goes only when the live run has little left.
+  allow(run, bytes) {
+    for (;;) {
+      if (this.bytes + bytes <= this.historyBytes) return true;
+      const victim = this.runs.find((other) => other !== run && other !== this.studied);
+      const studiedOther = this.studied !== run ? this.runs.find((other) => other === this.studied) : undefined;
+      if (victim) this.forget(victim);
+      else if (studiedOther && run.bytes < this.historyBytes / 4) this.forget(studiedOther);
+      else return false;
+    }
+  }
+
+  forget(run) {
+    this.runs = this.runs.filter((other) => other !== run);
+    if (this.studied === run) this.studied = null;
+    if (this.live === run) this.live = null;
+  }
+}
