@@ -155,11 +155,12 @@ function(wenlox_require_wine test)
 endfunction()
 
 # One executable per suite, registered with CTest as one test, so that every
-# suite prints its own closing summary.
+# suite prints its own closing summary. Every suite may use the shared helpers
+# of tests/support.
 function(wenlox_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} wenlox_test_support GTest::gtest_main)
   wenlox_warnings(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300)

@@ -4,10 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include "Streams.h"
-#include "host/src/platform/bench/ChildProcess.h"
-#include "host/src/platform/bench/CpuPlacement.h"
+#include "bench/platform/ChildProcess.h"
+#include "bench/platform/CpuPlacement.h"
 
-namespace bench {
+namespace wenlox::bench {
 
 namespace {
 
@@ -86,4 +86,4 @@ BlockRun runBlocksThroughEngine(const std::string& toolDirectory, const std::str
     return run;
 }
 
-}  // namespace bench
+}  // namespace wenlox::bench

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace bench {
+namespace wenlox::bench {
 
 struct BlockRun {
     bool ok = false;
@@ -20,6 +20,6 @@ struct BlockRun {
 BlockRun runBlocksThroughEngine(const std::string& toolDirectory, const std::string& workDirectory,
                                 int blocks, int64_t hitsPerBlock);
 
-}  // namespace bench
+}  // namespace wenlox::bench
 
 #endif

@@ -8,7 +8,7 @@
 #include "engine/Engine.h"
 #include "host/engine/HostError.h"
 
-namespace bench {
+namespace wenlox::bench {
 
 namespace {
 
@@ -76,4 +76,4 @@ void reportMemory(Table& table, const Findings& findings) {
                "", "", ""});
 }
 
-}  // namespace bench
+}  // namespace wenlox::bench

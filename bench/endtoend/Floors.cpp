@@ -3,10 +3,10 @@
 #include <fstream>
 #include <iostream>
 
-#include "host/src/platform/bench/ChildProcess.h"
-#include "host/src/platform/bench/CpuPlacement.h"
+#include "bench/platform/ChildProcess.h"
+#include "bench/platform/CpuPlacement.h"
 
-namespace bench {
+namespace wenlox::bench {
 
 namespace {
 const std::chrono::milliseconds kRunLimit(10000);
@@ -56,4 +56,4 @@ ReceiveFloor measureReceiveFloor(int64_t records) {
     return floor;
 }
 
-}  // namespace bench
+}  // namespace wenlox::bench

@@ -7,7 +7,7 @@
 
 #include "Streams.h"
 
-namespace bench {
+namespace wenlox::bench {
 
 struct SendFloor {
     bool ok = false;
@@ -32,6 +32,6 @@ struct ReceiveFloor {
 // A plain recv() loop of 64 KiB reads draining the fastest sender.
 ReceiveFloor measureReceiveFloor(int64_t records);
 
-}  // namespace bench
+}  // namespace wenlox::bench
 
 #endif

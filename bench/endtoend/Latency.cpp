@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "Streams.h"
-#include "host/src/platform/bench/ChildProcess.h"
+#include "bench/platform/ChildProcess.h"
 #include "net/SimProtocol.h"
 
-namespace bench {
+namespace wenlox::bench {
 
 namespace {
 
@@ -151,4 +151,4 @@ LatencyResult measureLatencyFloor(const LatencyPattern& pattern, bool noDelay) {
     return resultOf(stamps, received == total);
 }
 
-}  // namespace bench
+}  // namespace wenlox::bench

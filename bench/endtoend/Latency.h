@@ -9,7 +9,7 @@
 #include <chrono>
 #include <vector>
 
-namespace bench {
+namespace wenlox::bench {
 
 struct LatencyPattern {
     int recordsPerTick;              // 1 for a steady stream, the block count for bursts
@@ -28,6 +28,6 @@ LatencyResult measureLatency(const LatencyPattern& pattern, bool noDelay);
 // completes them, with a poll() between reads as the transport's receiver has.
 LatencyResult measureLatencyFloor(const LatencyPattern& pattern, bool noDelay);
 
-}  // namespace bench
+}  // namespace wenlox::bench
 
 #endif

@@ -5,7 +5,7 @@
 #include "Sections.h"
 #include "Statistics.h"
 
-namespace bench {
+namespace wenlox::bench {
 
 namespace {
 
@@ -55,4 +55,4 @@ void reportLatency(Table& table, const Options& options) {
         for (bool noDelay : {true, false}) reportPattern(table, named, noDelay);
 }
 
-}  // namespace bench
+}  // namespace wenlox::bench

@@ -7,7 +7,7 @@
 #include "ToolReceiver.h"
 #include "TransportReceiver.h"
 
-namespace bench {
+namespace wenlox::bench {
 
 namespace {
 
@@ -111,4 +111,4 @@ void reportReceiver(Table& table, const Options& options, Findings& findings) {
     }
 }
 
-}  // namespace bench
+}  // namespace wenlox::bench

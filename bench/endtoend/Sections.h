@@ -6,7 +6,7 @@
 
 #include "Table.h"
 
-namespace bench {
+namespace wenlox::bench {
 
 struct Options {
     double scale = 1.0;         // multiplies every record count; below 1 for a quick look
@@ -28,6 +28,6 @@ void reportLatency(Table& table, const Options& options);
 void reportEngine(Table& table, const Options& options);
 void reportMemory(Table& table, const Findings& findings);
 
-}  // namespace bench
+}  // namespace wenlox::bench
 
 #endif

@@ -6,7 +6,7 @@
 #include "Sections.h"
 #include "Statistics.h"
 
-namespace bench {
+namespace wenlox::bench {
 
 namespace {
 
@@ -84,4 +84,4 @@ void reportSender(Table& table, const Options& options, Findings& findings) {
     reportSenderFloor(table, options);
 }
 
-}  // namespace bench
+}  // namespace wenlox::bench

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace bench {
+namespace wenlox::bench {
 
 double quantile(std::vector<double> sample, double fraction) {
     if (sample.empty()) return 0.0;
@@ -20,4 +20,4 @@ double maximum(const std::vector<double>& sample) {
     return sample.empty() ? 0.0 : *std::max_element(sample.begin(), sample.end());
 }
 
-}  // namespace bench
+}  // namespace wenlox::bench

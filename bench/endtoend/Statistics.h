@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace bench {
+namespace wenlox::bench {
 
 // The value at the given quantile (0..1) by the nearest-rank rule; 0 for an
 // empty sample. Takes a copy because it sorts.
@@ -12,6 +12,6 @@ double quantile(std::vector<double> sample, double fraction);
 double median(const std::vector<double>& sample);
 double maximum(const std::vector<double>& sample);
 
-}  // namespace bench
+}  // namespace wenlox::bench
 
 #endif

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/src/platform/bench/CpuPlacement.h"
+#include "bench/platform/CpuPlacement.h"
 #include "records/Records.h"
 
-namespace bench {
+namespace wenlox::bench {
 
 double StreamTiming::seconds() const { return std::chrono::duration<double>(last - mark).count(); }
 
@@ -143,4 +143,4 @@ SendLoopResult sendInLargeChunks(int port, int64_t records, std::chrono::millise
     return result;
 }
 
-}  // namespace bench
+}  // namespace wenlox::bench

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/src/platform/bench/LoopbackSocket.h"
+#include "bench/platform/LoopbackSocket.h"
 
-namespace bench {
+namespace wenlox::bench {
 
 using Clock = std::chrono::steady_clock;
 
@@ -76,6 +76,6 @@ SendLoopResult sendRecordByRecord(int port, int64_t count, bool noDelay,
 // The fastest sender there is: the same records in chunks of 64 KiB.
 SendLoopResult sendInLargeChunks(int port, int64_t records, std::chrono::milliseconds limit);
 
-}  // namespace bench
+}  // namespace wenlox::bench
 
 #endif

@@ -4,7 +4,7 @@
 #include <array>
 #include <cstdio>
 
-namespace bench {
+namespace wenlox::bench {
 
 namespace {
 
@@ -66,4 +66,4 @@ std::string verdict(const std::string& target, bool met) {
     return target + (met ? ": met" : ": MISSED");
 }
 
-}  // namespace bench
+}  // namespace wenlox::bench

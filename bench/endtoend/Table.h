@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+namespace wenlox::bench {
 
 struct TableRow {
     std::string section;      // "a. sender", ...
@@ -37,6 +37,6 @@ std::string microseconds(double seconds);
 // "met" or "MISSED", after the target text.
 std::string verdict(const std::string& target, bool met);
 
-}  // namespace bench
+}  // namespace wenlox::bench
 
 #endif

@@ -5,10 +5,10 @@
 #include <sstream>
 #include <thread>
 
-#include "host/src/platform/bench/ChildProcess.h"
-#include "host/src/platform/bench/CpuPlacement.h"
+#include "bench/platform/ChildProcess.h"
+#include "bench/platform/CpuPlacement.h"
 
-namespace bench {
+namespace wenlox::bench {
 
 namespace {
 
@@ -67,4 +67,4 @@ ToolDrain drainWithRecvTool(const std::string& toolDirectory, const std::string&
     return drain;
 }
 
-}  // namespace bench
+}  // namespace wenlox::bench

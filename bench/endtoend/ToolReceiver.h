@@ -7,7 +7,7 @@
 
 #include "Streams.h"
 
-namespace bench {
+namespace wenlox::bench {
 
 struct ToolDrain {
     bool ok = false;
@@ -25,6 +25,6 @@ ToolDrain drainWithRecvTool(const std::string& toolDirectory, const std::string&
                             const std::string& format,
                             const std::function<SendLoopResult(int port)>& send);
 
-}  // namespace bench
+}  // namespace wenlox::bench
 
 #endif

@@ -3,10 +3,10 @@
 #include <thread>
 
 #include "Streams.h"
-#include "host/src/platform/bench/CpuPlacement.h"
+#include "bench/platform/CpuPlacement.h"
 #include "net/SimProtocol.h"
 
-namespace bench {
+namespace wenlox::bench {
 
 namespace {
 const std::chrono::milliseconds kRunLimit(10000);
@@ -51,4 +51,4 @@ TransportDrain drainLargeChunksWithReceiveData(int64_t records) {
     return drain;
 }
 
-}  // namespace bench
+}  // namespace wenlox::bench

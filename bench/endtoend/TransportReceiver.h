@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace bench {
+namespace wenlox::bench {
 
 struct TransportDrain {
     bool ok = false;  // every record came out and the peer closed in time
@@ -15,6 +15,6 @@ struct TransportDrain {
 // The fastest sender (64 KiB sends) into SimProtocol's server role.
 TransportDrain drainLargeChunksWithReceiveData(int64_t records);
 
-}  // namespace bench
+}  // namespace wenlox::bench
 
 #endif

@@ -11,9 +11,9 @@
 
 #include "Floors.h"
 #include "Sections.h"
-#include "host/src/platform/bench/ChildProcess.h"
-#include "host/src/platform/bench/CpuPlacement.h"
-#include "host/src/platform/bench/QuietStdout.h"
+#include "bench/platform/ChildProcess.h"
+#include "bench/platform/CpuPlacement.h"
+#include "bench/platform/QuietStdout.h"
 #include "net/NetworkException.h"
 
 namespace {
@@ -22,10 +22,10 @@ namespace fs = std::filesystem;
 
 // "R,S" pins receivers to CPU R and senders to CPU S; "none" leaves both to
 // the scheduler; empty picks the last two CPUs this process may use.
-bool choosePlacement(const std::string& text, bench::Placement& placement) {
+bool choosePlacement(const std::string& text, wenlox::bench::Placement& placement) {
     if (text == "none") return true;
     if (text.empty()) {
-        std::vector<int> cpus = bench::allowedCpus();
+        std::vector<int> cpus = wenlox::bench::allowedCpus();
         if (cpus.size() >= 2) placement = {cpus[cpus.size() - 1], cpus[cpus.size() - 2]};
         return true;
     }
@@ -39,7 +39,7 @@ bool choosePlacement(const std::string& text, bench::Placement& placement) {
     return placement.receiverCpu >= 0 && placement.senderCpu >= 0;
 }
 
-std::string placementText(const bench::Placement& placement) {
+std::string placementText(const wenlox::bench::Placement& placement) {
     if (placement.receiverCpu < 0) return "receivers and senders placed by the scheduler";
     return "receivers on CPU " + std::to_string(placement.receiverCpu) + ", senders on CPU " +
            std::to_string(placement.senderCpu);
@@ -51,16 +51,17 @@ bool selected(const std::string& sections, char section) {
 
 // Fills the table; false (with the reason on standard error) when a
 // measurement could not be set up at all.
-bool measure(const bench::Options& options, const std::string& sections, bench::Table& table) {
-    bench::Findings findings;
+bool measure(const wenlox::bench::Options& options, const std::string& sections,
+             wenlox::bench::Table& table) {
+    wenlox::bench::Findings findings;
     try {
         // The transport prints a line per listen and accept attempt.
-        bench::QuietStdout quiet;
-        if (selected(sections, 'a')) bench::reportSender(table, options, findings);
-        if (selected(sections, 'b')) bench::reportReceiver(table, options, findings);
-        if (selected(sections, 'c')) bench::reportLatency(table, options);
-        if (selected(sections, 'e')) bench::reportEngine(table, options);
-        if (selected(sections, 'd')) bench::reportMemory(table, findings);
+        wenlox::bench::QuietStdout quiet;
+        if (selected(sections, 'a')) wenlox::bench::reportSender(table, options, findings);
+        if (selected(sections, 'b')) wenlox::bench::reportReceiver(table, options, findings);
+        if (selected(sections, 'c')) wenlox::bench::reportLatency(table, options);
+        if (selected(sections, 'e')) wenlox::bench::reportEngine(table, options);
+        if (selected(sections, 'd')) wenlox::bench::reportMemory(table, findings);
         return true;
     } catch (const std::exception& error) {
         std::cerr << "wenlox-bench: " << error.what() << '\n';
@@ -73,8 +74,8 @@ bool measure(const bench::Options& options, const std::string& sections, bench::
 }  // namespace
 
 int main(int argc, char** argv) {
-    bench::Options options;
-    options.toolDirectory = bench::executableDirectory();
+    wenlox::bench::Options options;
+    options.toolDirectory = wenlox::bench::executableDirectory();
     std::string sections = "abcde";
     CLI::App app("Measures wenlox against the loopback floors of this machine");
     app.add_option("--scale", options.scale, "multiplies every record count (default 1)")
@@ -99,21 +100,22 @@ int main(int argc, char** argv) {
     app.add_option("--count", floorCount)->group("");
     app.add_option("--no-delay", floorNoDelay)->group("");
     CLI11_PARSE(app, argc, argv);
-    if (floorPort != 0) return bench::runFloorSender(floorPort, floorCount, floorNoDelay != 0);
-    bench::Placement placement;
+    if (floorPort != 0)
+        return wenlox::bench::runFloorSender(floorPort, floorCount, floorNoDelay != 0);
+    wenlox::bench::Placement placement;
     if (!choosePlacement(cpus, placement)) {
         std::cerr << "wenlox-bench: --cpus: " << cpus
                   << " is neither R,S (two CPU numbers) nor none\n";
         return 2;
     }
-    bench::setPlacement(placement);
+    wenlox::bench::setPlacement(placement);
 
     const fs::path work =
         fs::temp_directory_path() / ("wenlox-bench-" + std::to_string(std::random_device()()));
     fs::create_directories(work);
     options.workDirectory = work.string();
 
-    bench::Table table;
+    wenlox::bench::Table table;
     if (!measure(options, sections, table)) return 1;
     // The tools' error output explains a failed row; it stays for reading.
     std::error_code ignored;

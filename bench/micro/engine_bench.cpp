@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/platform/ChildProcess.h"
 #include "engine/Engine.h"
-#include "host/src/platform/bench/ChildProcess.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ const double kPeriod = 0.001;
 
 std::shared_ptr<MexModule> idleModule() {
     static std::shared_ptr<MexModule> module =
-        loadMexModule(bench::executableDirectory() + "/idle_block.mexa64");
+        loadMexModule(wenlox::bench::executableDirectory() + "/idle_block.mexa64");
     return module;
 }
 

@@ -9,19 +9,19 @@
 #include <vector>
 
 #include "bench/endtoend/Streams.h"
-#include "host/src/platform/bench/LoopbackSocket.h"
-#include "host/src/platform/bench/QuietStdout.h"
+#include "bench/platform/LoopbackSocket.h"
+#include "bench/platform/QuietStdout.h"
 #include "net/SimProtocol.h"
 
 namespace {
 
-using bench::LoopbackSocket;
+using wenlox::bench::LoopbackSocket;
 
 // A server-role connection with one plain client that feeds it.
 class PreloadedConnection {
 public:
     PreloadedConnection() : receiver_(65535) {
-        bench::QuietStdout quiet;
+        wenlox::bench::QuietStdout quiet;
         receiver_.listenForClient(SOCK_STREAM, htonl(INADDR_LOOPBACK), 0, 1);
         client_ = LoopbackSocket::connectTo(receiver_.localPort());
         // Every batch leaves at once; with Nagle's algorithm a batch would wait
@@ -62,7 +62,7 @@ const int kMissLimit = 100000;
 // Argument: records that arrive together, and so are taken in by one read.
 void BM_ReceiveData(benchmark::State& state) {
     const int perRead = static_cast<int>(state.range(0));
-    std::vector<unsigned char> batch = bench::coordinateStream(perRead);
+    std::vector<unsigned char> batch = wenlox::bench::coordinateStream(perRead);
     PreloadedConnection connection;
     SimProtocol& receiver = connection.receiver();
     int64_t handedOut = 0;
@@ -85,14 +85,14 @@ void BM_ReceiveData(benchmark::State& state) {
     }
     if (receiver.recordsReceived() != handedOut) state.SkipWithError("records were lost");
     state.SetItemsProcessed(handedOut);
-    state.SetBytesProcessed(handedOut * bench::kCoordinateLength);
+    state.SetBytesProcessed(handedOut * wenlox::bench::kCoordinateLength);
 }
 
 // The floor under it: the same preloaded batches taken in by plain recv()
 // calls, with the same pauses around each preload.
 void BM_RecvFloor(benchmark::State& state) {
     const int perRead = static_cast<int>(state.range(0));
-    std::vector<unsigned char> batch = bench::coordinateStream(perRead);
+    std::vector<unsigned char> batch = wenlox::bench::coordinateStream(perRead);
     LoopbackSocket listener = LoopbackSocket::listenOnAnyPort();
     LoopbackSocket client = LoopbackSocket::connectTo(listener.localPort());
     client.setNoDelay(true);
@@ -118,7 +118,7 @@ void BM_RecvFloor(benchmark::State& state) {
         }
         bytes += static_cast<int64_t>(batch.size());
     }
-    state.SetItemsProcessed(bytes / bench::kCoordinateLength);
+    state.SetItemsProcessed(bytes / wenlox::bench::kCoordinateLength);
     state.SetBytesProcessed(bytes);
 }
 

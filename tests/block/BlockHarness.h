@@ -24,6 +24,7 @@
 #include "net/SimProtocol.h"
 #include "records/Records.h"
 #include "tools/sim/WenloxBlock.h"
+#include "tests/support/WenloxModule.h"
 
 namespace block_test {
 
@@ -31,10 +32,7 @@ using namespace wenlox::host;
 using namespace wenlox::tools::sim;
 using Bytes = std::vector<unsigned char>;
 
-inline MexModule& wenloxModule() {
-    static std::shared_ptr<MexModule> module = loadMexModule(WENLOX_MODULE_PATH);
-    return *module;
-}
+using wenlox::test::wenloxModule;
 
 struct Outcome {
     RunResult result;

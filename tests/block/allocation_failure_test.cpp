@@ -11,44 +11,7 @@
 #include <gmock/gmock.h>
 
 #include "BlockHarness.h"
-
-namespace {
-
-// The thread and size of the allocation to refuse, once.
-std::atomic<bool> refusalArmed{false};
-std::atomic<size_t> refusedSize{0};
-std::thread::id refusingThread;
-
-bool refuse(size_t size) {
-    if (!refusalArmed.load() || size != refusedSize.load()) return false;
-    if (std::this_thread::get_id() != refusingThread) return false;
-    return refusalArmed.exchange(false);
-}
-
-}  // namespace
-
-// Every plain form is replaced, so that each allocation meets its own release
-// (a sanitizer's allocator checks the pairing).
-void* operator new(size_t size) {
-    if (refuse(size)) throw std::bad_alloc();
-    void* memory = malloc(size == 0 ? 1 : size);
-    if (memory == nullptr) throw std::bad_alloc();
-    return memory;
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    if (refuse(size)) return nullptr;
-    return malloc(size == 0 ? 1 : size);
-}
-void* operator new[](size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void operator delete(void* memory) noexcept { free(memory); }
-void operator delete[](void* memory) noexcept { free(memory); }
-void operator delete(void* memory, size_t) noexcept { free(memory); }
-void operator delete[](void* memory, size_t) noexcept { free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { free(memory); }
+#include "tests/support/AllocationRefusal.h"
 
 namespace block_test {
 namespace {
@@ -63,17 +26,16 @@ TEST(AllocationFailure, ACoordinateRecordThatCannotBeAllocatedEndsTheRunWithAnEr
     // The engine allocates nothing while it steps, so once the first
     // coordinate record has arrived the next allocation of a record's size on
     // the simulation thread is the block's.
-    refusingThread = std::this_thread::get_id();
+    const std::thread::id simulationThread = std::this_thread::get_id();
     clearInterrupt();
     std::thread arming([&] {
         if (receiver.waitForBytes(60 + 156 + 40, std::chrono::seconds(10))) {
-            refusedSize = sizeof(CoordinateData);
-            refusalArmed = true;
+            wenlox::test::refuseNextAllocation(sizeof(CoordinateData), simulationThread);
         }
         // Should the refusal not end the run, this does.
-        for (int i = 0; i < 100 && refusalArmed; ++i)
+        for (int i = 0; i < 100 && wenlox::test::refusalArmed(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (refusalArmed) requestInterrupt();
+        if (wenlox::test::refusalArmed()) requestInterrupt();
     });
     Outcome outcome = runCaptured(model);
     arming.join();

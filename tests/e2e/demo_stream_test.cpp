@@ -12,6 +12,7 @@
 
 #include "../block/BlockHarness.h"
 #include "tools/sim/ModelFile.h"
+#include "tests/support/platform/BuildTarget.h"
 
 namespace block_test {
 namespace {
@@ -45,10 +46,8 @@ SimRun runSimulator(const fs::path& model) {
     output += ".out";
     std::string command = std::string("\"") + WENLOX_SIM_PATH + "\" \"" + model.string() +
                           "\" > \"" + output.string() + "\" 2>&1";
-#ifdef _WIN32
     // cmd.exe drops the outermost pair of quotes.
-    command = "\"" + command + "\"";
-#endif
+    if (wenlox::test::kWindowsBuild) command = "\"" + command + "\"";
     SimRun run;
     run.status = std::system(command.c_str());
     run.output = readFile(output);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "StreamReading.h"
 #include "tools/common/ConnectionSummary.h"
 #include "tools/common/CsvSink.h"
 #include "tools/common/JsonLinesSink.h"
@@ -167,29 +168,6 @@ int64_t lineCount(const std::string& text) {
     return lines;
 }
 
-struct PlainReading {
-    int64_t records = 0;
-    int64_t stopOffset = 0;
-    bool desynchronised = false;
-};
-
-PlainReading readPlainly(const uint8_t* stream, size_t size) {
-    PlainReading reading;
-    size_t offset = 0;
-    while (offset < size) {
-        const int length = wire::messageLength(stream[offset]);
-        if (length == 0) {
-            reading.desynchronised = true;
-            break;
-        }
-        if (offset + static_cast<size_t>(length) > size) break;
-        ++reading.records;
-        offset += static_cast<size_t>(length);
-    }
-    reading.stopOffset = static_cast<int64_t>(offset);
-    return reading;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -226,11 +204,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     summary.firstHeldByte = decoder.firstHeldByte();
     sinks.connectionEnded(summary);
 
-    const PlainReading reading = readPlainly(stream, streamSize);
-    FUZZ_CHECK(summary.records() == reading.records, "the decoder lost or invented records");
-    FUZZ_CHECK(decoder.offset() == reading.stopOffset, "the decoder stopped elsewhere");
+    const Reading reading = readPlainly(stream, streamSize);
+    FUZZ_CHECK(summary.records() == static_cast<int64_t>(reading.messageOffsets.size()),
+               "the decoder lost or invented records");
+    FUZZ_CHECK(decoder.offset() == static_cast<int64_t>(reading.parsedUpTo),
+               "the decoder stopped elsewhere");
     FUZZ_CHECK(decoder.desynchronised() == reading.desynchronised, "desynchronisation differs");
-    FUZZ_CHECK(decoder.bytesHeld() == static_cast<int64_t>(streamSize) - reading.stopOffset,
+    FUZZ_CHECK(decoder.bytesHeld() ==
+                   static_cast<int64_t>(streamSize) - static_cast<int64_t>(reading.parsedUpTo),
                "held bytes differ");
 
     FUZZ_CHECK(isPrintableLines(text.str()), "text output holds unprintable bytes");

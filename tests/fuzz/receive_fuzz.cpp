@@ -20,9 +20,12 @@
 #include <vector>
 
 #include "FuzzCheck.h"
+#include "ObservedConnection.h"
 #include "ReencodedMessage.h"
+#include "StreamReading.h"
 #include "net/SimProtocol.h"
-#include "tests/robustness/LoopbackClient.h"
+#include "tests/support/RawSocket.h"
+#include "tests/support/platform/BuildTarget.h"
 
 namespace {
 
@@ -33,58 +36,15 @@ const int kWaitMs = 2000;
 // Wine hands a recv that starts after a peer's reset the 0 of an orderly close
 // (real Windows, like Linux, reports the reset), so there a reset at the end
 // may show as a close.
-#if defined(_WIN32)
-const bool kResetMayReadAsClose = true;
-#else
-const bool kResetMayReadAsClose = false;
-#endif
+const bool kResetMayReadAsClose = wenlox::test::kWindowsBuild;
 
-// What a plain reading of the stream expects: the whole messages up to the
-// first byte that is no record type or the first cut message.
-struct Reading {
-    std::vector<size_t> messageOffsets;
-    size_t parsedUpTo = 0;  // offset of the first byte not handed out
-    bool desynchronised = false;
-};
-
-Reading readPlainly(const std::vector<uint8_t>& stream) {
-    Reading reading;
-    size_t offset = 0;
-    while (offset < stream.size()) {
-        const int length = wire::messageLength(stream[offset]);
-        if (length == 0) {
-            reading.desynchronised = true;
-            break;
-        }
-        if (offset + static_cast<size_t>(length) > stream.size()) break;
-        reading.messageOffsets.push_back(offset);
-        offset += static_cast<size_t>(length);
-    }
-    reading.parsedUpTo = offset;
-    return reading;
-}
-
-struct Receiver {
+struct Receiver : ObservedConnection {
     const std::vector<uint8_t>& stream;
     const Reading& reading;
-    SimProtocol protocol;
-    std::vector<uint8_t> rawBytes;
     size_t handedOut = 0;
-    NetworkException* failure = nullptr;
 
     Receiver(const std::vector<uint8_t>& s, const Reading& r, int32_t bufferSize)
-        : stream(s), reading(r), protocol(bufferSize) {
-        protocol.observeRawBytes(&Receiver::recordRaw, this);
-    }
-    ~Receiver() {
-        protocol.closeConnection();
-        delete failure;
-    }
-
-    static void recordRaw(void* context, const unsigned char* bytes, int32_t count) {
-        std::vector<uint8_t>& raw = static_cast<Receiver*>(context)->rawBytes;
-        raw.insert(raw.end(), bytes, bytes + count);
-    }
+        : ObservedConnection(bufferSize), stream(s), reading(r) {}
 
     void checkRecord(SimData* record) {
         FUZZ_CHECK(handedOut < reading.messageOffsets.size(), "more records than the stream holds");
@@ -103,13 +63,8 @@ struct Receiver {
     void drain() {
         for (int calls = 0; failure == nullptr; ++calls) {
             FUZZ_CHECK(calls < 1000000, "receiving does not settle");
-            SimData* record = nullptr;
-            try {
-                record = protocol.receiveData();
-            } catch (NetworkException* error) {
-                failure = error;
-                return;
-            }
+            SimData* record = receiveOnce();
+            if (failure != nullptr) return;
             if (record != nullptr) {
                 checkRecord(record);
                 continue;
@@ -180,14 +135,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* chunkSizes = data + 2;
     const std::vector<uint8_t> stream(data + 2 + chunkCount, data + size);
     const bool resetAtEnd = (control & 4) != 0;
-    const Reading reading = readPlainly(stream);
+    const Reading reading = readPlainly(stream.data(), stream.size());
 
-    LoopbackClient client;
+    wenlox::test::WinsockSession session;
+    wenlox::test::RawSocket client;
     Receiver receiver(stream, reading, kBufferSizes[control & 3]);
     FUZZ_CHECK(receiver.protocol.listenForClient(SOCK_STREAM, htonl(INADDR_LOOPBACK), 0, 1) ||
                    receiver.protocol.getLastError() == WSAEWOULDBLOCK,
                "listening failed");
-    FUZZ_CHECK(client.connectTo(receiver.protocol.localPort()), "cannot connect");
+    client = wenlox::test::RawSocket::connectTo(receiver.protocol.localPort());
+    FUZZ_CHECK(client.valid(), "cannot connect");
     FUZZ_CHECK(acceptClient(receiver.protocol), "client not accepted");
 
     size_t sent = 0;
@@ -203,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A desynchronised receiver reads no more; the rest may stay unsent.
     if (sent < stream.size()) FUZZ_CHECK(receiver.protocol.desynchronised(), "receiving stopped");
     if (resetAtEnd)
-        client.reset();
+        client.resetAndClose();
     else
         client.close();
     if (!receiver.protocol.desynchronised()) receiver.drainToEnd(resetAtEnd);

@@ -2,9 +2,9 @@
 #include <cmath>
 #include <fstream>
 
-#include "BuildPlatform.h"
 #include "RecorderFixture.h"
 #include "host/engine/HostError.h"
+#include "tests/support/platform/BuildTarget.h"
 
 namespace wenlox::host::test {
 namespace {
@@ -188,7 +188,7 @@ TEST_P(ErrorStatusTest, StopsTheRunAndTerminatesTheInitialisedBlocks) {
     const PhaseErrorCase& c = GetParam();
     // In the Windows build modules and executables each carry their own static
     // libgcc, and an exception cannot unwind from one into the other.
-    if (windowsBuild() && std::string(c.action) == "throw-outputs")
+    if (wenlox::test::kWindowsBuild && std::string(c.action) == "throw-outputs")
         GTEST_SKIP() << "exceptions do not cross modules here";
     Model model = recorderModel(1, {{"a"}, {"b", 0.1, 0, c.action, c.actionTime}, {"c"}});
     Recorded run = runRecorded(*module, model);

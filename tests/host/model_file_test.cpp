@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "ScratchDirectory.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tools/common/ToolError.h"
 #include "tools/sim/ModelFile.h"
 #include "tools/sim/ModelValues.h"
@@ -17,6 +17,7 @@ namespace wenlox::tools::sim {
 namespace {
 
 using host::Model;
+using wenlox::test::scratchDirectory;
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

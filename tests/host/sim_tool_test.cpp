@@ -8,14 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "BuildPlatform.h"
-#include "ScratchDirectory.h"
 #include "host/engine/CommandWindow.h"
 #include "host/engine/Engine.h"
+#include "tests/support/ScratchDirectory.h"
+#include "tests/support/platform/BuildTarget.h"
 #include "tools/sim/SimCommand.h"
 
 namespace wenlox::tools::sim {
 namespace {
+
+using wenlox::test::scratchDirectory;
 
 using ::testing::HasSubstr;
 
@@ -125,7 +127,7 @@ TEST(SimTool, InterruptionExitsWith130AfterTerminating) {
 
 // The real process and its signal handler: Ctrl-C in a run without end.
 TEST(SimTool, CtrlCEndsTheRunCleanlyWith130) {
-    if (windowsBuild()) GTEST_SKIP() << "needs a POSIX shell and signals";
+    if (wenlox::test::kWindowsBuild) GTEST_SKIP() << "needs a POSIX shell and signals";
     std::string model = writeModel("ctrl-c.json", recorderModel("\"inf\""));
     std::string out = scratchDirectory() + "/ctrl-c.out",
                 status = scratchDirectory() + "/ctrl-c.status";

@@ -90,17 +90,15 @@ TEST(ClientRole, ConnectsAgainAfterClose) {
 
 TEST(ClientRole, FailedConnectKeepsThePreviousConnection) {
     WinsockSession session;
-    RawSocket listener = listeningSocket();
-    SimProtocol client(65535);
-    ASSERT_TRUE(client.connectToServer(SOCK_STREAM, "127.0.0.1", portOf(listener.get())));
-    RawSocket accepted = acceptedFrom(listener.get());
+    ClientWithRawPeer connection;
+    ASSERT_TRUE(connection.connected);
     StdoutCapture out;
-    EXPECT_FALSE(client.connectToServer(SOCK_STREAM, "127.0.0.1", unusedPort()));
+    EXPECT_FALSE(connection.client.connectToServer(SOCK_STREAM, "127.0.0.1", unusedPort()));
     out.text();
     CoordinateData record = exampleCoordinate();
-    EXPECT_EQ(40, client.sendData(&record));
-    EXPECT_EQ(exampleCoordinateMessage(), receiveBytes(accepted.get(), 40));
-    client.closeConnection();
+    EXPECT_EQ(40, connection.client.sendData(&record));
+    EXPECT_EQ(exampleCoordinateMessage(), receiveBytes(connection.accepted.get(), 40));
+    connection.client.closeConnection();
 }
 
 TEST(ClientRole, NoDelayIsOnByDefaultAndSwitchable) {
@@ -202,12 +200,8 @@ TEST(ServerRole, FailedSocketCreationSkipsTheSetUpFromThenOn) {
 TEST(ServerRole, AcceptedSocketNeverBlocksInReceive) {
     WinsockSession session;
     SimProtocol server(65535);
-    StdoutCapture quiet;
-    ASSERT_FALSE(server.listenForClient(SOCK_STREAM, kLoopback, 0, 1));
-    RawSocket peer = connectedTo(server.localPort());
-    ASSERT_TRUE(server.waitForData(kWaitMs));
-    ASSERT_TRUE(server.listenForClient(SOCK_STREAM, kLoopback, 0, 1));
-    quiet.text();
+    RawSocket peer = acceptRawPeer(server);
+    ASSERT_TRUE(peer.valid());
     std::future<SimData*> receive =
         std::async(std::launch::async, [&server] { return server.receiveData(); });
     bool returnedAtOnce =

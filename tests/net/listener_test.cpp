@@ -8,6 +8,7 @@
 
 #include "LoopbackFixtures.h"
 #include "net/SimListener.h"
+#include "tests/support/platform/BuildTarget.h"
 
 namespace {
 
@@ -428,14 +429,14 @@ TEST_P(AcceptedConnection, PeerResetFailsReceiveAndSendWith10054) {
     } catch (NetworkException* exception) {
         caught = exception;
     }
-#ifdef _WIN32
-    // Wine's recv returns 0 for a reset that arrived before the call.
-    if (caught == 0) {
-        EXPECT_TRUE(server.peerClosed());
+    if (wenlox::test::kWindowsBuild) {
+        // Wine's recv returns 0 for a reset that arrived before the call.
+        if (caught == 0) {
+            EXPECT_TRUE(server.peerClosed());
+        }
+    } else {
+        ASSERT_NE(nullptr, caught);
     }
-#else
-    ASSERT_NE(nullptr, caught);
-#endif
     if (caught != 0) {
         EXPECT_STREQ("error in receiving data (Connection reset by peer.)\n", caught->getMessage());
         delete caught;

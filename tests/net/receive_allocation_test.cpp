@@ -4,46 +4,8 @@
 // call; a message that ends the held bytes is gone, and the next call reads on.
 //
 // This suite replaces the process's operator new, so it runs on its own.
-#include <stdlib.h>
-
-#include <atomic>
-#include <new>
-
 #include "LoopbackFixtures.h"
-
-namespace {
-
-// The size of the one allocation to refuse.
-std::atomic<size_t> refusedSize{0};
-
-bool refuse(size_t size) {
-    size_t armed = refusedSize.load();
-    return armed != 0 && size == armed && refusedSize.compare_exchange_strong(armed, 0);
-}
-
-}  // namespace
-
-// Every plain form is replaced, so that each allocation meets its own release
-// (a sanitizer's allocator checks the pairing).
-void* operator new(size_t size) {
-    void* memory = malloc(size == 0 ? 1 : size);
-    if (memory == nullptr) throw std::bad_alloc();
-    return memory;
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    if (refuse(size)) return nullptr;
-    return malloc(size == 0 ? 1 : size);
-}
-void* operator new[](size_t size, const std::nothrow_t&) noexcept {
-    return malloc(size == 0 ? 1 : size);
-}
-void operator delete(void* memory) noexcept { free(memory); }
-void operator delete[](void* memory) noexcept { free(memory); }
-void operator delete(void* memory, size_t) noexcept { free(memory); }
-void operator delete[](void* memory, size_t) noexcept { free(memory); }
-void operator delete(void* memory, const std::nothrow_t&) noexcept { free(memory); }
-void operator delete[](void* memory, const std::nothrow_t&) noexcept { free(memory); }
+#include "tests/support/AllocationRefusal.h"
 
 namespace {
 
@@ -59,7 +21,7 @@ class RefusedTemporary : public ServerWithPeer, public testing::WithParamInterfa
 protected:
     // The call's exception text, or "" when it threw nothing.
     std::string refusedReceive() {
-        refusedSize = GetParam().temporarySize;
+        wenlox::test::refuseNextAllocation(GetParam().temporarySize);
         std::string text;
         try {
             server.receiveData();
@@ -67,7 +29,7 @@ protected:
             text = exception->getMessage();
             delete exception;
         }
-        refusedSize = 0;
+        wenlox::test::cancelRefusal();
         return text;
     }
 };

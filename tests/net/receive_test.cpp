@@ -1,7 +1,6 @@
 // Cutting the received stream into records.
-#include <thread>
-
 #include "LoopbackFixtures.h"
+#include "tests/support/platform/BuildTarget.h"
 
 namespace {
 
@@ -95,16 +94,24 @@ TEST_F(Receiving, MessageSplitByteByByteAppearsWithItsLastByte) {
     expectEmpty(server);
 }
 
-// Every way of cutting a stream of the three messages into two sends.
+// Every way of cutting a stream of the three messages into two sends. The
+// second part is sent only once the first has been read to its last byte, so
+// each cut reaches the receiver as reads of its own.
 TEST_F(Receiving, EveryCutOfAStreamGivesTheSameRecords) {
     const std::vector<std::vector<unsigned char>> messages = {
         messageOf(exampleSimulation()), messageOf(exampleObject()), exampleCoordinateMessage()};
     const std::vector<unsigned char> stream = concatenated(messages);
     for (size_t cut = 1; cut < stream.size(); ++cut) {
+        const int64_t before = server.bytesReceived();
         sendBytes(peer.get(), std::vector<unsigned char>(stream.begin(), stream.begin() + cut));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::vector<std::vector<unsigned char>> received =
+            receiveMessagesUntil(before + static_cast<int64_t>(cut));
+        ASSERT_EQ(before + static_cast<int64_t>(cut), server.bytesReceived()) << "cut at " << cut;
         sendBytes(peer.get(), std::vector<unsigned char>(stream.begin() + cut, stream.end()));
-        ASSERT_EQ(messages, receiveMessages(messages.size())) << "cut at " << cut;
+        for (const std::vector<unsigned char>& message :
+             receiveMessages(messages.size() - received.size()))
+            received.push_back(message);
+        ASSERT_EQ(messages, received) << "cut at " << cut;
         ASSERT_EQ(0, server.bytesPending());
     }
     EXPECT_EQ(static_cast<int64_t>((stream.size() - 1) * stream.size()), server.bytesReceived());
@@ -159,14 +166,12 @@ TEST_F(Receiving, ResetByPeerThrowsItsText) {
     } catch (NetworkException* exception) {
         caught = exception;
     }
-#ifdef _WIN32
     // Wine's recv returns 0 for a reset that arrived before the call.
-    if (caught == 0) {
+    if (wenlox::test::kWindowsBuild && caught == 0) {
         EXPECT_EQ(nullptr, record);
         EXPECT_TRUE(server.peerClosed());
         return;
     }
-#endif
     ASSERT_NE(nullptr, caught);
     EXPECT_STREQ("error in receiving data (Connection reset by peer.)\n", caught->getMessage());
     delete caught;
@@ -225,12 +230,8 @@ TEST_F(Receiving, ObserverSeesEachReadBeforeDecoding) {
 TEST(SmallBuffer, NeverWritesPastItsEnd) {
     WinsockSession session;
     SimProtocol server(100);
-    StdoutCapture quiet;
-    ASSERT_FALSE(server.listenForClient(SOCK_STREAM, htonl(INADDR_LOOPBACK), 0, 1));
-    RawSocket peer = connectedTo(server.localPort());
-    ASSERT_TRUE(server.waitForData(kWaitMs));
-    ASSERT_TRUE(server.listenForClient(SOCK_STREAM, htonl(INADDR_LOOPBACK), 0, 1));
-    quiet.text();
+    RawSocket peer = acceptRawPeer(server);
+    ASSERT_TRUE(peer.valid());
     sendBytes(peer.get(), messageOf(exampleObject()));
     ASSERT_TRUE(server.waitForData(kWaitMs));
     for (int call = 0; call < 4; ++call) EXPECT_EQ(nullptr, server.receiveData());

@@ -29,16 +29,14 @@ class SendEachRecord : public testing::TestWithParam<SentRecord> {};
 
 TEST_P(SendEachRecord, ExactlyItsMessageLeaves) {
     WinsockSession session;
-    RawSocket listener = listeningSocket();
-    SimProtocol client(65535);
-    ASSERT_TRUE(client.connectToServer(SOCK_STREAM, "127.0.0.1", portOf(listener.get())));
-    RawSocket accepted = acceptedFrom(listener.get());
+    ClientWithRawPeer connection;
+    ASSERT_TRUE(connection.connected);
     StdoutCapture out;
-    EXPECT_EQ(static_cast<int32_t>(GetParam().message.size()), GetParam().send(client));
-    client.closeConnection();
+    EXPECT_EQ(static_cast<int32_t>(GetParam().message.size()), GetParam().send(connection.client));
+    connection.client.closeConnection();
     EXPECT_EQ("", out.text());
-    EXPECT_EQ(GetParam().message, receiveBytes(accepted.get(), 1000));
-    EXPECT_EQ(0, client.getLastError());
+    EXPECT_EQ(GetParam().message, receiveBytes(connection.accepted.get(), 1000));
+    EXPECT_EQ(0, connection.client.getLastError());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,16 +79,19 @@ class PeerGone : public testing::TestWithParam<PeerDeparture> {};
 // Without care the first failing send raises SIGPIPE and ends the process.
 TEST_P(PeerGone, SendsFailWithResetAndKeepTrying) {
     WinsockSession session;
-    RawSocket listener = listeningSocket();
-    SimProtocol client(65535);
-    ASSERT_TRUE(client.connectToServer(SOCK_STREAM, "127.0.0.1", portOf(listener.get())));
-    {
-        RawSocket accepted = acceptedFrom(listener.get());
-        if (GetParam().reset) accepted.resetAndClose();
-    }
+    ClientWithRawPeer connection;
+    ASSERT_TRUE(connection.connected);
+    SimProtocol& client = connection.client;
+    if (GetParam().reset)
+        connection.accepted.resetAndClose();
+    else
+        connection.accepted.close();
     StdoutCapture out;
+    // Sends succeed until the peer's reset has come back; wait for that.
     int32_t result = 40;
-    for (int attempt = 0; attempt < 200 && result != 0; ++attempt) {
+    const std::chrono::steady_clock::time_point deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (result != 0 && std::chrono::steady_clock::now() < deadline) {
         result = sendCoordinate(client);
         if (result != 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -117,10 +118,16 @@ TEST_F(ServerWithPeer, FullSocketLeavesOnlyWholeMessagesOnTheStream) {
     const std::vector<unsigned char> message = messageOf(exampleObject());
     std::atomic<bool> senderStalled(false);
     std::vector<unsigned char> received;
+    // The reader starts once the sender has filled every buffer: the server's socket
+    // is no longer writable (or the sender gave up first).
+    const SOCKET serverSocket = server.getConnectedSocket();
     std::thread reader([&] {
-        for (int waited = 0; waited < 500 && !senderStalled; waited += 10) {
+        const std::chrono::steady_clock::time_point deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+        while (!senderStalled &&
+               winsock::waitUntilReady(serverSocket, winsock::kWritable, 0) == 1 &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
         received = receiveBytes(peer.get(), static_cast<size_t>(-1), kWaitMs);
     });
     StdoutCapture out;

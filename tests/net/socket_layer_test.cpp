@@ -3,14 +3,11 @@
 #include <thread>
 
 #include "LoopbackFixtures.h"
+#include "tests/support/platform/BuildTarget.h"
 
 namespace {
 
-#ifdef _WIN32
-const bool kWine = true;
-#else
-const bool kWine = false;
-#endif
+const bool kWine = wenlox::test::kWindowsBuild;
 
 // The code of a call that must fail, or 0 when it succeeded.
 int codeOf(int result) { return result == SOCKET_ERROR ? WSAGetLastError() : 0; }

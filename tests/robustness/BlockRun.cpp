@@ -9,20 +9,14 @@
 #include "host/engine/CommandWindow.h"
 #include "net/platform/Sockets.h"
 #include "tools/sim/WenloxBlock.h"
+#include "tests/support/WenloxModule.h"
 
 namespace robustness {
 
 using namespace wenlox::host;
 using namespace wenlox::tools::sim;
 
-namespace {
-
-MexModule& wenloxModule() {
-    static std::shared_ptr<MexModule> module = loadMexModule(WENLOX_MODULE_PATH);
-    return *module;
-}
-
-}  // namespace
+using wenlox::test::wenloxModule;
 
 Model streamingModel(int blocks, double period, double stopTime, const std::string& host,
                      int port) {

@@ -1,4 +1,5 @@
 #include "ProcessResources.h"
+#include "tests/support/platform/BuildTarget.h"
 
 #include <stddef.h>
 
@@ -34,11 +35,9 @@ std::optional<int64_t> heapBytesInUse() {
 }
 
 std::optional<int64_t> openDescriptors() {
-#if defined(_WIN32)
     // Wine maps /proc/self/fd to the table of its own Linux process, which its
     // cache of server descriptors grows and shrinks on its own.
-    return std::nullopt;
-#endif
+    if (wenlox::test::kWindowsBuild) return std::nullopt;
     std::error_code error;
     std::filesystem::directory_iterator entries("/proc/self/fd", error);
     if (error) return std::nullopt;

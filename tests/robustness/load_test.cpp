@@ -9,6 +9,7 @@
 #include "BlockRun.h"
 #include "StreamCheck.h"
 #include "ViewerStandIn.h"
+#include "tests/support/platform/BuildTarget.h"
 
 namespace {
 
@@ -19,11 +20,7 @@ const double kFastestPeriod = 1.0 / 255.0;
 
 // Simulated seconds. Under Wine a send costs about 90 us instead of 4: the
 // Windows build streams one second.
-#if defined(_WIN32)
-const int kSeconds = 1;
-#else
-const int kSeconds = 10;
-#endif
+const int kSeconds = wenlox::test::kWindowsBuild ? 1 : 10;
 
 // Natively 10 s of simulated time: 256 x 2551 coordinate records, about 26 MB.
 TEST(Load, TwoHundredFiftySixBlocksDeliverEveryRecordInOrder) {

@@ -11,9 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "LoopbackClient.h"
-#include "SharedText.h"
 #include "tests/fuzz/SeedStreams.h"
+#include "tests/support/RawSocket.h"
+#include "tests/support/WatchedText.h"
+#include "tests/support/platform/BuildTarget.h"
 #include "tools/recv/RecvCommand.h"
 
 using namespace wenlox::tools;
@@ -45,8 +46,8 @@ public:
     }
 
     int port = 0;
-    SharedText out;     // summaries (format none)
-    SharedText status;  // listening and accepted lines
+    wenlox::test::WatchedText out;     // summaries (format none)
+    wenlox::test::WatchedText status;  // listening and accepted lines
     int exitStatus = -1;
 
     // Sends `stream` over a new connection and closes it (or resets it); returns the
@@ -56,13 +57,14 @@ public:
         // each connection; it says so when it is ready.
         EXPECT_TRUE(connectionNumber == 1 || status.waitFor("waiting for the next simulation on",
                                                             connectionNumber - 1, 10s));
-        LoopbackClient client;
-        EXPECT_TRUE(client.connectTo(port));
+        wenlox::test::WinsockSession session;
+        wenlox::test::RawSocket client = wenlox::test::RawSocket::connectTo(port);
+        EXPECT_TRUE(client.valid());
         EXPECT_TRUE(client.sendAll(stream.data(), stream.size()));
         // Let the tool take the bytes before a reset can discard them.
         if (reset)
             status.waitFor("connection " + std::to_string(connectionNumber) + " accepted", 1, 10s);
-        reset ? client.reset() : client.close();
+        reset ? client.resetAndClose() : client.close();
         const std::string heading = "connection " + std::to_string(connectionNumber) + ": ";
         EXPECT_TRUE(out.waitFor(" bytes\n", connectionNumber, 10s)) << out.text();
         const std::string text = out.text();
@@ -116,11 +118,7 @@ struct HostileCase {
     const char* reportUnderWine = nullptr;
 };
 
-#if defined(_WIN32)
-const bool kUnderWine = true;
-#else
-const bool kUnderWine = false;
-#endif
+const bool kUnderWine = wenlox::test::kWindowsBuild;
 
 class RecvHostileStream : public ::testing::TestWithParam<HostileCase> {};
 

@@ -9,6 +9,7 @@
 #include "BlockRun.h"
 #include "StreamCheck.h"
 #include "ViewerStandIn.h"
+#include "tests/support/platform/BuildTarget.h"
 
 namespace {
 
@@ -23,13 +24,8 @@ const double kFastestPeriod = 1.0 / 255.0;
 // Simulated seconds of the runs against a leaving and a stalling viewer. Under
 // Wine a send costs about 90 us instead of 4, so the Windows build runs shorter
 // streams: still well beyond what Wine's socket buffers hold (about 3 MB).
-#if defined(_WIN32)
-const int kLeavingViewerSeconds = 2;
-const int kStallingViewerSeconds = 25;
-#else
-const int kLeavingViewerSeconds = 100;
-const int kStallingViewerSeconds = 80;
-#endif
+const int kLeavingViewerSeconds = wenlox::test::kWindowsBuild ? 2 : 100;
+const int kStallingViewerSeconds = wenlox::test::kWindowsBuild ? 25 : 80;
 
 int64_t hitsWithin(int seconds) { return 255 * static_cast<int64_t>(seconds) + 1; }
 

@@ -9,7 +9,7 @@
 #include "LoopbackReceiver.h"
 #include "SummaryKeeper.h"
 #include "tools/sim/SimCommand.h"
-#include "TempDirectory.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tools/common/SinkList.h"
 #include "tools/common/SummaryPrinter.h"
 
@@ -48,7 +48,7 @@ TEST(Demo, ExampleModelArrivesWhole) {
     int port = receiver.port();
     ASSERT_NE(port, 0);
 
-    TempDirectory directory;
+    ScratchDirectory directory;
     std::string model = directory.file("demo.json");
     std::ofstream(model) << withPort(textOf(WENLOX_DEMO_MODEL), port);
     std::vector<const char*> argv{"wenlox-sim", model.c_str(), "--module", WENLOX_MODULE_PATH};

@@ -6,7 +6,7 @@
 #include "KnownStream.h"
 #include "LoopbackReceiver.h"
 #include "SummaryKeeper.h"
-#include "TempDirectory.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tools/common/FileReceiver.h"
 #include "tools/common/RecordingSink.h"
 #include "tools/common/SinkList.h"
@@ -18,6 +18,10 @@ using namespace wenlox::test;
 using namespace wenlox::tools;
 
 namespace {
+
+using wenlox::test::fileBytes;
+using wenlox::test::ScratchDirectory;
+using wenlox::test::writeFile;
 
 // What the receiver printed, and the summaries it handed out.
 struct Capture {
@@ -186,7 +190,7 @@ public:
 };
 
 TEST(RecordAndReplay, ReplayedRecordingRecordsTheSameBytes) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     std::string original = directory.file("original.rec");
     {
         RecordingReceiver recorder(original);
@@ -212,7 +216,7 @@ TEST(RecordAndReplay, ReplayedRecordingRecordsTheSameBytes) {
 }
 
 TEST(RecordAndReplay, SeveralRunsGoToNumberedFiles) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     RecordingReceiver recorder(directory.file("run.rec"), /*once=*/false);
     int port = recorder.receiver->port();
     ASSERT_NE(port, 0);
@@ -232,7 +236,7 @@ TEST(RecordAndReplay, SeveralRunsGoToNumberedFiles) {
 }
 
 TEST(Player, TruncatedRecordingSendsItsWholeMessagesAndExits2) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     Bytes stream = knownStream();
     stream.resize(400);  // inside the first coordinate message
     writeFile(directory.file("cut.rec"), stream);
@@ -252,7 +256,7 @@ TEST(Player, TruncatedRecordingSendsItsWholeMessagesAndExits2) {
 }
 
 TEST(Player, ToolErrorsNameOperationInputAndReason) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     writeFile(directory.file("known.rec"), knownStream());
     // A port that is free: bound by a receiver that has then gone.
     int freePort;
@@ -284,7 +288,7 @@ TEST(Player, ToolErrorsNameOperationInputAndReason) {
 }
 
 TEST(Player, RealtimePacingTakesAtLeastTheSimulatedSpanOverTheFactor) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     Bytes stream;
     for (int32_t time : {0, 150, 300}) {
         CoordinateData coordinate = knownCoordinate(time, 0, 1.0f);

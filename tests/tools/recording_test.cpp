@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "KnownStream.h"
-#include "TempDirectory.h"
+#include "tests/support/ScratchDirectory.h"
 #include "tools/common/FileReceiver.h"
 #include "tools/common/RecordingSink.h"
 #include "tools/common/StreamDecoder.h"
@@ -16,6 +16,10 @@ using namespace wenlox::test;
 using namespace wenlox::tools;
 
 namespace {
+
+using wenlox::test::fileBytes;
+using wenlox::test::ScratchDirectory;
+using wenlox::test::writeFile;
 
 // Keeps the types and times of the records it sees.
 class RecordLog : public RecordSink {
@@ -48,7 +52,7 @@ TEST(RecordingPath, LaterConnectionsNumberedBeforeTheExtension) {
 }
 
 TEST(RecordingSink, EachConnectionToItsOwnFileWrittenThrough) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     std::ostringstream status;
     RecordingSink sink(directory.file("run.rec"), status);
     const Bytes stream = knownStream();
@@ -72,7 +76,7 @@ TEST(RecordingSink, EachConnectionToItsOwnFileWrittenThrough) {
 }
 
 TEST(RecordingSink, UnwritablePathFailsAtOnceNamingIt) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     std::ostringstream status;
     std::string path = directory.file("missing/run.rec");
     try {
@@ -96,7 +100,7 @@ TEST(FileInput, MissingFileNamesFileAndReason) {
 }
 
 TEST(FileInput, ReadsARecordingFile) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     writeFile(directory.file("known.rec"), knownStream());
     RecordLog log;
     ConnectionSummary summary = receiveFile(directory.file("known.rec"), log);
@@ -182,7 +186,7 @@ TEST(StreamDecoder, ByteByByteGivesTheSameRecordsAsAllAtOnce) {
 namespace {
 
 TEST(RecvInput, ExitStatusAndWhereTheSummaryGoes) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     const Bytes stream = knownStream();
     writeFile(directory.file("whole.rec"), stream);
     writeFile(directory.file("cut.rec"), Bytes(stream.begin(), stream.begin() + 400));
@@ -217,7 +221,7 @@ TEST(RecvInput, ExitStatusAndWhereTheSummaryGoes) {
 }
 
 TEST(RecvInput, RefusesToRecordOverTheFileItReads) {
-    TempDirectory directory;
+    ScratchDirectory directory;
     writeFile(directory.file("run.rec"), knownStream());
     RecvOptions options;
     options.inputPath = directory.file("run.rec");

@@ -11,8 +11,25 @@
 #include <mutex>
 
 #include "ErrorCodes.h"
+#include "KernelCalls.h"
 
 namespace {
+
+int systemFcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
+int systemIoctl(int fd, unsigned long request, int* argument) {
+    return ::ioctl(fd, request, argument);
+}
+int systemAccept(int fd, sockaddr* address, socklen_t* length) {
+    return ::accept(fd, address, length);
+}
+
+const winsock::KernelCalls kSystemKernel = {::socket,      ::bind,      ::listen,     systemAccept,
+                                            ::connect,     ::send,      ::recv,       ::shutdown,
+                                            ::close,       ::poll,      ::setsockopt, ::getsockopt,
+                                            ::getsockname, systemFcntl, systemIoctl};
+
+// Every call of the layer goes through this table (see KernelCalls.h).
+winsock::KernelCalls kernel = kSystemKernel;
 
 // What Winsock knows about a socket and errno does not tell.
 struct SocketState {
@@ -80,10 +97,10 @@ int codeForSendFailure(SOCKET s, const SocketState& state, int errnoValue) {
 }
 
 int setNonBlocking(int fd, bool enabled) {
-    int flags = fcntl(fd, F_GETFL, 0);
+    int flags = kernel.fcntl(fd, F_GETFL, 0);
     if (flags < 0) return -1;
     flags = enabled ? (flags | O_NONBLOCK) : (flags & ~O_NONBLOCK);
-    return fcntl(fd, F_SETFL, flags);
+    return kernel.fcntl(fd, F_SETFL, flags);
 }
 
 #ifdef MSG_NOSIGNAL
@@ -97,7 +114,7 @@ const int kNoSignal = 0;
 void suppressSigpipe(int fd) {
 #if !defined(MSG_NOSIGNAL) && defined(SO_NOSIGPIPE)
     int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
+    kernel.setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
 #else
     (void)fd;
 #endif
@@ -112,12 +129,12 @@ long long monotonicMs() {
 // A connect interrupted by a signal goes on in the background; wait for its end.
 int finishInterruptedConnect(int fd) {
     pollfd entry = {fd, POLLOUT, 0};
-    while (::poll(&entry, 1, -1) < 0) {
+    while (kernel.poll(&entry, 1, -1) < 0) {
         if (errno != EINTR) return errno;
     }
     int pending = 0;
     socklen_t length = sizeof pending;
-    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length) < 0) return errno;
+    if (kernel.getsockopt(fd, SOL_SOCKET, SO_ERROR, &pending, &length) < 0) return errno;
     return pending;
 }
 
@@ -159,7 +176,7 @@ int closesocket(SOCKET s) {
     }
     // The handle is gone before the descriptor, so nothing can reach the
     // descriptor's number once the kernel hands it out again.
-    ::close(fd);
+    kernel.close(fd);
     return 0;
 }
 
@@ -175,7 +192,7 @@ int ioctlsocket(SOCKET s, long command, u_long* argument) {
     }
     if (command == static_cast<long>(FIONREAD)) {
         int available = 0;
-        if (::ioctl(state.fd, FIONREAD, &available) < 0) {
+        if (kernel.ioctl(state.fd, FIONREAD, &available) < 0) {
             return failWith(winsock::codeForErrno(errno));
         }
         *argument = static_cast<u_long>(available);
@@ -186,12 +203,20 @@ int ioctlsocket(SOCKET s, long command, u_long* argument) {
 
 namespace winsock {
 
+const KernelCalls& systemKernel() { return kSystemKernel; }
+
+KernelCalls replaceKernel(const KernelCalls& calls) {
+    KernelCalls previous = kernel;
+    kernel = calls;
+    return previous;
+}
+
 SOCKET socket(int family, int type, int protocol) {
     if (!initialised()) {
         failWith(WSANOTINITIALISED);
         return INVALID_SOCKET;
     }
-    int fd = ::socket(family, type, protocol);
+    int fd = kernel.socket(family, type, protocol);
     if (fd < 0) {
         failWith(codeForErrno(errno));
         return INVALID_SOCKET;
@@ -207,8 +232,8 @@ int bind(SOCKET s, const sockaddr* address, int length) {
     // Winsock binds a port whose earlier connections still linger in TIME_WAIT; Linux
     // needs SO_REUSEADDR for that, and still refuses a second listener on the port.
     int reuse = 1;
-    ::setsockopt(state.fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
-    if (::bind(state.fd, address, static_cast<socklen_t>(length)) < 0) {
+    kernel.setsockopt(state.fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    if (kernel.bind(state.fd, address, static_cast<socklen_t>(length)) < 0) {
         return failWith(codeForErrno(errno));
     }
     return 0;
@@ -221,11 +246,11 @@ int listen(SOCKET s, int backlog) {
     // Linux would bind an unbound socket to some port and succeed; Winsock refuses.
     sockaddr_in local;
     socklen_t length = sizeof local;
-    if (::getsockname(state.fd, reinterpret_cast<sockaddr*>(&local), &length) < 0) {
+    if (kernel.getsockname(state.fd, reinterpret_cast<sockaddr*>(&local), &length) < 0) {
         return failWith(codeForErrno(errno));
     }
     if (local.sin_family == AF_INET && local.sin_port == 0) return failWith(WSAEINVAL);
-    if (::listen(state.fd, backlog) < 0) return failWith(codeForErrno(errno));
+    if (kernel.listen(state.fd, backlog) < 0) return failWith(codeForErrno(errno));
     return 0;
 }
 
@@ -238,7 +263,7 @@ SOCKET accept(SOCKET s, sockaddr* address, int* length) {
     socklen_t addressLength = length != 0 ? static_cast<socklen_t>(*length) : 0;
     int fd;
     do {
-        fd = ::accept(state.fd, address, length != 0 ? &addressLength : 0);
+        fd = kernel.accept(state.fd, address, length != 0 ? &addressLength : 0);
         // A client that gave up before being accepted is not the caller's error.
     } while (fd < 0 && (errno == EINTR || errno == ECONNABORTED));
     if (fd < 0) {
@@ -258,7 +283,7 @@ int connect(SOCKET s, const sockaddr* address, int length) {
     if (!findSocket(s, &state)) return failWith(WSAENOTSOCK);
     if (state.connected) return failWith(WSAEISCONN);
     if (length < 0) return failWith(WSAEFAULT);
-    if (::connect(state.fd, address, static_cast<socklen_t>(length)) < 0) {
+    if (kernel.connect(state.fd, address, static_cast<socklen_t>(length)) < 0) {
         int failure = errno;
         if (failure == EINTR && !state.nonBlocking) failure = finishInterruptedConnect(state.fd);
         if (failure != 0) return failWith(codeForErrno(failure));
@@ -276,8 +301,8 @@ int send(SOCKET s, const char* bytes, int length, int flags) {
     // short when interrupted, so a blocking send continues here.
     int sent = 0;
     while (sent < length || length == 0) {
-        ssize_t count =
-            ::send(state.fd, bytes + sent, static_cast<size_t>(length - sent), flags | kNoSignal);
+        ssize_t count = kernel.send(state.fd, bytes + sent, static_cast<size_t>(length - sent),
+                                    flags | kNoSignal);
         if (count < 0) {
             if (errno == EINTR) continue;
             if (sent > 0 && state.nonBlocking) return sent;
@@ -296,7 +321,7 @@ int recv(SOCKET s, char* bytes, int length, int flags) {
     if (length < 0) return failWith(WSAEINVAL);
     ssize_t count;
     do {
-        count = ::recv(state.fd, bytes, static_cast<size_t>(length), flags);
+        count = kernel.recv(state.fd, bytes, static_cast<size_t>(length), flags);
     } while (count < 0 && errno == EINTR);
     if (count < 0) {
         if (errno == ECONNRESET) markReset(s);
@@ -309,7 +334,7 @@ int shutdown(SOCKET s, int how) {
     SocketState state;
     if (!findSocket(s, &state)) return failWith(WSAENOTSOCK);
     int posixHow = how == SD_RECEIVE ? SHUT_RD : how == SD_SEND ? SHUT_WR : SHUT_RDWR;
-    if (::shutdown(state.fd, posixHow) < 0) return failWith(codeForErrno(errno));
+    if (kernel.shutdown(state.fd, posixHow) < 0) return failWith(codeForErrno(errno));
     if (how != SD_RECEIVE) setFlag(s, &SocketState::shutForSending, true);
     return 0;
 }
@@ -318,7 +343,7 @@ int setsockopt(SOCKET s, int level, int name, const char* value, int length) {
     SocketState state;
     if (!findSocket(s, &state)) return failWith(WSAENOTSOCK);
     if (length < 0) return failWith(WSAEFAULT);
-    if (::setsockopt(state.fd, level, name, value, static_cast<socklen_t>(length)) < 0) {
+    if (kernel.setsockopt(state.fd, level, name, value, static_cast<socklen_t>(length)) < 0) {
         return failWith(codeForErrno(errno));
     }
     return 0;
@@ -329,7 +354,7 @@ int getsockopt(SOCKET s, int level, int name, char* value, int* length) {
     if (!findSocket(s, &state)) return failWith(WSAENOTSOCK);
     if (length == 0 || *length < 0) return failWith(WSAEFAULT);
     socklen_t valueLength = static_cast<socklen_t>(*length);
-    if (::getsockopt(state.fd, level, name, value, &valueLength) < 0) {
+    if (kernel.getsockopt(state.fd, level, name, value, &valueLength) < 0) {
         return failWith(codeForErrno(errno));
     }
     *length = static_cast<int>(valueLength);
@@ -341,7 +366,7 @@ int getsockname(SOCKET s, sockaddr* address, int* length) {
     if (!findSocket(s, &state)) return failWith(WSAENOTSOCK);
     if (length == 0 || *length < 0) return failWith(WSAEFAULT);
     socklen_t addressLength = static_cast<socklen_t>(*length);
-    if (::getsockname(state.fd, address, &addressLength) < 0) {
+    if (kernel.getsockname(state.fd, address, &addressLength) < 0) {
         return failWith(codeForErrno(errno));
     }
     *length = static_cast<int>(addressLength);
@@ -376,7 +401,7 @@ int waitUntilReady(SOCKET s, WaitCondition condition, int timeoutMs) {
             remaining = left > 0 ? static_cast<int>(left) : 0;
         }
         pollfd entry = {state.fd, events, 0};
-        int ready = ::poll(&entry, 1, remaining);
+        int ready = kernel.poll(&entry, 1, remaining);
         if (ready >= 0) return ready > 0 ? 1 : 0;
         if (errno != EINTR) return failWith(codeForErrno(errno));
     }

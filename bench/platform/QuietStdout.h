@@ -4,7 +4,7 @@
 #ifndef WENLOX_BENCH_PLATFORM_QUIETSTDOUT_H
 #define WENLOX_BENCH_PLATFORM_QUIETSTDOUT_H
 
-namespace bench {
+namespace wenlox::bench {
 
 class QuietStdout {
 public:
@@ -17,6 +17,6 @@ private:
     int savedDescriptor_;
 };
 
-}  // namespace bench
+}  // namespace wenlox::bench
 
 #endif

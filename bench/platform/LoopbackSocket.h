@@ -10,12 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace bench {
+namespace wenlox::bench {
 
 class LoopbackSocket {
 public:
     LoopbackSocket() = default;
-    explicit LoopbackSocket(int descriptor) : descriptor_(descriptor) {}
+    explicit LoopbackSocket(std::intptr_t descriptor) : descriptor_(descriptor) {}
     LoopbackSocket(LoopbackSocket&& other) noexcept;
     LoopbackSocket& operator=(LoopbackSocket&& other) noexcept;
     LoopbackSocket(const LoopbackSocket&) = delete;
@@ -48,18 +48,21 @@ public:
     bool waitReadable(int timeoutMs) const;
     // Bytes handed to the kernel that the peer's kernel has not yet taken:
     // the backlog of a sender whose receiver falls behind.
+    // -1 where the platform cannot tell.
     long unacknowledgedBytes() const;
     // Bytes handed to the kernel that it has not yet put on the wire. On
     // loopback, once they are out they lie in the peer's receive queue.
+    // -1 where the platform cannot tell.
     long unsentBytes() const;
     // Stops sending (orderly close seen by the peer) but keeps the socket.
     void shutdownSending();
     void close();
 
 private:
-    int descriptor_ = -1;
+    // A file descriptor, or a Winsock SOCKET (which fits a pointer); -1 for none.
+    std::intptr_t descriptor_ = -1;
 };
 
-}  // namespace bench
+}  // namespace wenlox::bench
 
 #endif

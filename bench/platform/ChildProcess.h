@@ -3,10 +3,11 @@
 #ifndef WENLOX_BENCH_PLATFORM_CHILDPROCESS_H
 #define WENLOX_BENCH_PLATFORM_CHILDPROCESS_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-namespace bench {
+namespace wenlox::bench {
 
 struct ChildOutcome {
     bool finished = false;  // exited on its own before the time limit
@@ -33,7 +34,8 @@ public:
     bool running() const { return processId_ > 0; }
 
 private:
-    int processId_ = -1;
+    // The process id, or on Windows the process handle; -1 once reaped.
+    std::intptr_t processId_ = -1;
 };
 
 // Lets sleeps of a few microseconds end on time, so that paced senders keep
@@ -45,6 +47,6 @@ void tightenTimerSlack();
 std::string executablePath();
 std::string executableDirectory();
 
-}  // namespace bench
+}  // namespace wenlox::bench
 
 #endif

@@ -1,6 +1,6 @@
-#include "ChildProcess.h"
+#include "bench/platform/ChildProcess.h"
 
-#include "CpuPlacement.h"
+#include "bench/platform/CpuPlacement.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
-namespace bench {
+namespace wenlox::bench {
 
 namespace {
 
@@ -100,4 +100,4 @@ std::string executableDirectory() {
     return slash == std::string::npos ? "." : full.substr(0, slash);
 }
 
-}  // namespace bench
+}  // namespace wenlox::bench

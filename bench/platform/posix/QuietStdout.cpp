@@ -1,11 +1,11 @@
-#include "QuietStdout.h"
+#include "bench/platform/QuietStdout.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-namespace bench {
+namespace wenlox::bench {
 
 QuietStdout::QuietStdout() : savedDescriptor_(::dup(STDOUT_FILENO)) {
     std::fflush(stdout);
@@ -25,4 +25,4 @@ QuietStdout::~QuietStdout() {
     }
 }
 
-}  // namespace bench
+}  // namespace wenlox::bench

@@ -1,4 +1,4 @@
-#include "LoopbackSocket.h"
+#include "bench/platform/LoopbackSocket.h"
 
 #include <arpa/inet.h>
 #include <linux/sockios.h>
@@ -15,9 +15,11 @@
 #include <string>
 #include <utility>
 
-namespace bench {
+namespace wenlox::bench {
 
 namespace {
+
+int fdOf(std::intptr_t descriptor) { return static_cast<int>(descriptor); }
 
 [[noreturn]] void fail(const char* operation) {
     throw std::runtime_error(std::string("loopback socket: ") + operation +
@@ -60,9 +62,10 @@ LoopbackSocket LoopbackSocket::listenOnAnyPort() {
     LoopbackSocket listener(::socket(AF_INET, SOCK_STREAM, 0));
     if (!listener.valid()) fail("socket");
     sockaddr_in address = loopbackAddress(0);
-    if (::bind(listener.descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    if (::bind(fdOf(listener.descriptor_), reinterpret_cast<sockaddr*>(&address), sizeof address) !=
+        0)
         fail("bind");
-    if (::listen(listener.descriptor_, 4) != 0) fail("listen");
+    if (::listen(fdOf(listener.descriptor_), 4) != 0) fail("listen");
     return listener;
 }
 
@@ -70,7 +73,8 @@ LoopbackSocket LoopbackSocket::connectTo(int port) {
     LoopbackSocket client(::socket(AF_INET, SOCK_STREAM, 0));
     if (!client.valid()) fail("socket");
     sockaddr_in address = loopbackAddress(port);
-    if (::connect(client.descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    if (::connect(fdOf(client.descriptor_), reinterpret_cast<sockaddr*>(&address),
+                  sizeof address) != 0)
         fail("connect");
     return client;
 }
@@ -78,32 +82,32 @@ LoopbackSocket LoopbackSocket::connectTo(int port) {
 int LoopbackSocket::localPort() const {
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    if (::getsockname(descriptor_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (::getsockname(fdOf(descriptor_), reinterpret_cast<sockaddr*>(&address), &length) != 0)
         fail("getsockname");
     return ntohs(address.sin_port);
 }
 
 LoopbackSocket LoopbackSocket::acceptClient(int timeoutMs) const {
-    if (!waitFor(descriptor_, POLLIN, timeoutMs)) return LoopbackSocket();
-    LoopbackSocket client(::accept(descriptor_, nullptr, nullptr));
+    if (!waitFor(fdOf(descriptor_), POLLIN, timeoutMs)) return LoopbackSocket();
+    LoopbackSocket client(::accept(fdOf(descriptor_), nullptr, nullptr));
     if (!client.valid()) fail("accept");
     return client;
 }
 
 void LoopbackSocket::setNoDelay(bool on) {
     int flag = on ? 1 : 0;
-    if (::setsockopt(descriptor_, IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag) != 0)
+    if (::setsockopt(fdOf(descriptor_), IPPROTO_TCP, TCP_NODELAY, &flag, sizeof flag) != 0)
         fail("setsockopt(TCP_NODELAY)");
 }
 
 long LoopbackSocket::sendOnce(const void* bytes, std::size_t count) {
-    return static_cast<long>(::send(descriptor_, bytes, count, MSG_NOSIGNAL));
+    return static_cast<long>(::send(fdOf(descriptor_), bytes, count, MSG_NOSIGNAL));
 }
 
 bool LoopbackSocket::sendAll(const void* bytes, std::size_t count) {
     const char* next = static_cast<const char*>(bytes);
     while (count > 0) {
-        ssize_t sent = ::send(descriptor_, next, count, MSG_NOSIGNAL);
+        ssize_t sent = ::send(fdOf(descriptor_), next, count, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
         if (sent <= 0) return false;
         next += sent;
@@ -115,43 +119,43 @@ bool LoopbackSocket::sendAll(const void* bytes, std::size_t count) {
 long LoopbackSocket::receiveSome(void* bytes, std::size_t capacity) {
     ssize_t received;
     do {
-        received = ::recv(descriptor_, bytes, capacity, 0);
+        received = ::recv(fdOf(descriptor_), bytes, capacity, 0);
     } while (received < 0 && errno == EINTR);
     return static_cast<long>(received);
 }
 
 void LoopbackSocket::setReceiveTimeout(int timeoutMs) {
     timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    if (::setsockopt(descriptor_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0)
+    if (::setsockopt(fdOf(descriptor_), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit) != 0)
         fail("setsockopt(SO_RCVTIMEO)");
 }
 
 void LoopbackSocket::setSendTimeout(int timeoutMs) {
     timeval limit{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    if (::setsockopt(descriptor_, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)
+    if (::setsockopt(fdOf(descriptor_), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit) != 0)
         fail("setsockopt(SO_SNDTIMEO)");
 }
 
 bool LoopbackSocket::waitReadable(int timeoutMs) const {
-    return waitFor(descriptor_, POLLIN, timeoutMs);
+    return waitFor(fdOf(descriptor_), POLLIN, timeoutMs);
 }
 
 long LoopbackSocket::unacknowledgedBytes() const {
     int queued = 0;
-    if (::ioctl(descriptor_, SIOCOUTQ, &queued) != 0) return -1;
+    if (::ioctl(fdOf(descriptor_), SIOCOUTQ, &queued) != 0) return -1;
     return queued;
 }
 
 long LoopbackSocket::unsentBytes() const {
     int queued = 0;
-    if (::ioctl(descriptor_, SIOCOUTQNSD, &queued) != 0) return -1;
+    if (::ioctl(fdOf(descriptor_), SIOCOUTQNSD, &queued) != 0) return -1;
     return queued;
 }
 
-void LoopbackSocket::shutdownSending() { ::shutdown(descriptor_, SHUT_WR); }
+void LoopbackSocket::shutdownSending() { ::shutdown(fdOf(descriptor_), SHUT_WR); }
 
 void LoopbackSocket::close() {
-    if (descriptor_ >= 0) ::close(std::exchange(descriptor_, -1));
+    if (descriptor_ >= 0) ::close(fdOf(std::exchange(descriptor_, -1)));
 }
 
-}  // namespace bench
+}  // namespace wenlox::bench

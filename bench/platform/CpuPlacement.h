@@ -10,7 +10,7 @@
 
 #include <vector>
 
-namespace bench {
+namespace wenlox::bench {
 
 struct Placement {
     int receiverCpu = -1;  // -1: wherever the scheduler likes
@@ -40,6 +40,6 @@ private:
 // For a child process between fork and exec.
 void pinProcessTo(int cpu);
 
-}  // namespace bench
+}  // namespace wenlox::bench
 
 #endif

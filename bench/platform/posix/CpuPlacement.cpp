@@ -1,9 +1,9 @@
-#include "CpuPlacement.h"
+#include "bench/platform/CpuPlacement.h"
 
 #include <pthread.h>
 #include <sched.h>
 
-namespace bench {
+namespace wenlox::bench {
 
 namespace {
 
@@ -58,4 +58,4 @@ void pinProcessTo(int cpu) {
     sched_setaffinity(0, sizeof only, &only);
 }
 
-}  // namespace bench
+}  // namespace wenlox::bench
