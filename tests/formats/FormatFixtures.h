@@ -1,0 +1,95 @@
+// Records, streams and recordings for the formats' suites.
+#ifndef WENLOX_TESTS_FORMATS_FORMATFIXTURES_H
+#define WENLOX_TESTS_FORMATS_FORMATFIXTURES_H
+
+#include <cstring>
+#include <initializer_list>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "records/Records.h"
+#include "tools/formats/McapRecording.h"
+#include "tools/formats/MessageFramer.h"
+#include "tools/formats/RunMessages.h"
+
+namespace wenlox::test {
+
+namespace formats = wenlox::tools::formats;
+
+inline SimInitializationData simulationRecord(const std::string& name, int objects) {
+    SimInitializationData record;
+    std::strncpy(record.simulationName, name.c_str(), sizeof record.simulationName - 1);
+    record.duration = 2000;
+    record.objectCount = static_cast<uint8_t>(objects);
+    return record;
+}
+
+inline ObjectInitializationData objectRecord(int index, const std::string& name, int parent = 255,
+                                             std::initializer_list<float> geometry = {},
+                                             const std::string& mesh = "") {
+    ObjectInitializationData record;
+    record.objectIndex = static_cast<uint8_t>(index);
+    record.parentIndex = static_cast<uint8_t>(parent);
+    std::strncpy(record.objectName, name.c_str(), sizeof record.objectName - 1);
+    std::strncpy(record.meshName, mesh.c_str(), sizeof record.meshName - 1);
+    int i = 0;
+    for (float value : geometry) record.geometry[i++] = value;
+    record.updateRate = 50;
+    return record;
+}
+
+inline CoordinateData coordinateRecord(int32_t time, int index,
+                                       std::initializer_list<float> values = {}) {
+    CoordinateData record;
+    record.time = time;
+    record.objectIndex = static_cast<uint8_t>(index);
+    int i = 0;
+    for (float value : values) record.values[i++] = value;
+    record.attributes[0] = static_cast<uint8_t>(index);
+    record.attributes[2] = 0xA5;
+    return record;
+}
+
+template <class Record>
+std::string messageOf(Record record) {
+    const unsigned char* bytes = record.serialize();
+    return std::string(reinterpret_cast<const char*>(bytes), formats::messageLength(bytes[0]));
+}
+
+// A run of `objects` objects and `steps` coordinate records of each, as the wire has it.
+inline std::vector<std::string> runMessages(int objects, int steps,
+                                            const std::string& name = "run") {
+    std::vector<std::string> messages{messageOf(simulationRecord(name, objects))};
+    for (int i = 0; i < objects; ++i)
+        messages.push_back(messageOf(objectRecord(i, "object" + std::to_string(i), i ? 0 : 255)));
+    for (int step = 0; step < steps; ++step)
+        for (int i = 0; i < objects; ++i)
+            messages.push_back(
+                messageOf(coordinateRecord(step * 20, i, {0.5f * step, 1.0f, -2.0f})));
+    return messages;
+}
+
+inline std::string joined(const std::vector<std::string>& messages) {
+    std::string all;
+    for (const std::string& message : messages) all += message;
+    return all;
+}
+
+// The recording of `messages` in memory.
+inline std::string recordingOf(const std::vector<std::string>& messages,
+                               formats::RecordingOptions options = {}) {
+    std::ostringstream out;
+    formats::McapRecording recording(out, "memory.mcap", options);
+    for (const std::string& message : messages)
+        recording.message(reinterpret_cast<const unsigned char*>(message.data()), message.size());
+    recording.close();
+    return out.str();
+}
+
+inline nlohmann::json parsed(const std::string& text) { return nlohmann::json::parse(text); }
+
+}  // namespace wenlox::test
+
+#endif

@@ -1,0 +1,230 @@
+// The live feed without a network: greeting, subscriptions, late joiners, new runs, the
+// per-client queue, and who may connect.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "FormatFixtures.h"
+#include "tools/formats/FeedAdmission.h"
+#include "tools/formats/FeedProtocol.h"
+#include "tools/formats/FeedRoom.h"
+
+namespace wenlox::test {
+namespace {
+
+using formats::ClientQueue;
+using formats::FeedRoom;
+using formats::OutgoingMessage;
+using formats::Topic;
+using nlohmann::json;
+
+// Everything queued for a client, as it would be written.
+std::vector<OutgoingMessage> drain(ClientQueue& queue) {
+    std::vector<OutgoingMessage> written;
+    while (!queue.empty()) {
+        written.push_back(queue.startWrite());
+        queue.finishWrite();
+    }
+    return written;
+}
+
+std::string subscribeText(uint32_t id, Topic topic) {
+    return json{{"op", "subscribe"},
+                {"subscriptions", {{{"id", id}, {"channelId", formats::feedChannelId(topic)}}}}}
+        .dump();
+}
+
+class FeedRoomTest : public ::testing::Test {
+protected:
+    FeedRoom::ClientId joined() {
+        FeedRoom::ClientId id = room.join();
+        drain(*room.queue(id));
+        return id;
+    }
+    std::vector<OutgoingMessage> sent(FeedRoom::ClientId id) { return drain(*room.queue(id)); }
+    void playRun(const std::string& name, int objects, int steps) {
+        room.runStarted();
+        room.record(simulationRecord(name, objects));
+        for (int i = 0; i < objects; ++i) room.record(objectRecord(i, name + std::to_string(i)));
+        for (int step = 0; step < steps; ++step)
+            for (int i = 0; i < objects; ++i)
+                room.record(coordinateRecord(step * 10, i, {1.0f * step}));
+    }
+
+    formats::MessageOptions options;
+    FeedRoom room{options, 16};
+};
+
+TEST_F(FeedRoomTest, GreetsWithServerInfoAndAdvertisesEveryLiveChannel) {
+    auto greeting = sent(room.join());
+    ASSERT_EQ(greeting.size(), 2u);
+    EXPECT_FALSE(greeting[0].binary);
+    json info = parsed(*greeting[0].payload);
+    EXPECT_EQ(info["op"], "serverInfo");
+    EXPECT_EQ(info["capabilities"], json::array());
+    json advertise = parsed(*greeting[1].payload);
+    EXPECT_EQ(advertise["op"], "advertise");
+    std::vector<std::string> topics;
+    for (const auto& channel : advertise["channels"]) {
+        topics.push_back(channel["topic"]);
+        EXPECT_EQ(channel["encoding"], "json");
+        EXPECT_EQ(channel["schemaEncoding"], "jsonschema");
+        EXPECT_TRUE(json::accept(channel["schema"].get<std::string>())) << channel["topic"];
+    }
+    EXPECT_EQ(topics, (std::vector<std::string>{"/tf", "/scene", "/wenlox/simulation",
+                                                "/wenlox/objects", "/wenlox/coordinates"}));
+    EXPECT_EQ(parsed(advertise["channels"][0]["schema"].get<std::string>())["title"],
+              "foxglove.FrameTransforms");
+}
+
+TEST_F(FeedRoomTest, SendsOnlyOnSubscribedChannelsUnderTheSubscriptionsId) {
+    auto client = joined();
+    room.clientSaid(client, subscribeText(7, Topic::coordinates));
+    playRun("r", 2, 3);
+    auto messages = sent(client);
+    ASSERT_EQ(messages.size(), 6u);
+    for (const auto& message : messages) {
+        EXPECT_TRUE(message.binary);
+        EXPECT_EQ(message.subscriptionId, 7u);
+        EXPECT_EQ(parsed(*message.payload)["type"], 3);
+    }
+    EXPECT_EQ(messages.back().time, 20000000u);
+
+    room.clientSaid(client, R"({"op":"unsubscribe","subscriptionIds":[7]})");
+    playRun("r", 2, 3);
+    EXPECT_TRUE(sent(client).empty());
+}
+
+TEST_F(FeedRoomTest, SubscriberGetsTheCurrentStateAtOnce) {
+    playRun("r", 3, 2);
+    auto late = joined();
+    room.clientSaid(late, subscribeText(1, Topic::scene));
+    room.clientSaid(late, subscribeText(2, Topic::transforms));
+    auto messages = sent(late);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(parsed(*messages[0].payload)["entities"].size(), 3u);
+    json transforms = parsed(*messages[1].payload)["transforms"];
+    ASSERT_EQ(transforms.size(), 3u);
+    EXPECT_EQ(transforms[2]["translation"]["x"], 1.0);
+    EXPECT_EQ(messages[1].subscriptionId, 2u);
+}
+
+TEST_F(FeedRoomTest, NewRunDeletesTheLastRunsEntities) {
+    auto client = joined();
+    room.clientSaid(client, subscribeText(1, Topic::scene));
+    playRun("first", 2, 1);
+    sent(client);
+    playRun("second", 1, 1);
+    auto messages = sent(client);
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(parsed(*messages[0].payload)["deletions"][0]["type"], 1);
+    EXPECT_EQ(parsed(*messages[1].payload)["entities"][0]["id"], "second0");
+}
+
+TEST_F(FeedRoomTest, BadRequestsAreAnsweredWithAStatus) {
+    struct Case {
+        std::string text;
+        int level;
+    };
+    for (const Case& c :
+         {Case{"{", 2}, Case{"[1]", 2}, Case{R"({"op":"subscribe"})", 2},
+          Case{R"({"op":"subscribe","subscriptions":[{"id":-1,"channelId":1}]})", 2},
+          Case{subscribeText(1, Topic::raw), 1}}) {
+        auto client = joined();
+        room.clientSaid(client, c.text);
+        auto messages = sent(client);
+        ASSERT_EQ(messages.size(), 1u) << c.text;
+        json status = parsed(*messages[0].payload);
+        EXPECT_EQ(status["op"], "status");
+        EXPECT_EQ(status["level"], c.level) << c.text;
+    }
+    auto client = joined();
+    room.clientSaid(client, subscribeText(1, Topic::scene));
+    room.clientSaid(client, subscribeText(1, Topic::objects));
+    auto messages = sent(client);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(parsed(*messages[0].payload)["message"], "subscription 1 is taken");
+    room.clientSaid(client, R"({"op":"advertise","channels":[]})");
+    EXPECT_TRUE(sent(client).empty()) << "operations the feed does not offer are ignored";
+}
+
+TEST_F(FeedRoomTest, ClientThatLeftIsSentNothing) {
+    auto client = joined();
+    room.clientSaid(client, subscribeText(1, Topic::transforms));
+    room.leave(client);
+    playRun("r", 1, 1);
+    EXPECT_EQ(room.queue(client), nullptr);
+    EXPECT_TRUE(room.clients().empty());
+}
+
+OutgoingMessage queued(int n, bool droppable) {
+    OutgoingMessage message;
+    message.payload = std::make_shared<const std::string>(std::to_string(n));
+    message.droppable = droppable;
+    return message;
+}
+
+TEST(ClientQueue, DropsTheOldestPeriodicMessagesAndKeepsTheRest) {
+    ClientQueue queue(2);
+    queue.push(queued(0, true));
+    queue.startWrite();  // being written: no longer droppable
+    queue.push(queued(1, false));
+    for (int n = 2; n < 6; ++n) queue.push(queued(n, true));
+    queue.finishWrite();
+    std::vector<std::string> left;
+    for (const auto& message : drain(queue)) left.push_back(*message.payload);
+    EXPECT_EQ(left, (std::vector<std::string>{"1", "4", "5"}));
+    EXPECT_EQ(queue.dropped(), 2u);
+}
+
+TEST(ClientQueue, OverflowsWhenKeptMessagesPileUp) {
+    ClientQueue queue(2);
+    int n = 0;
+    while (!queue.overflowed() && n < 1000) queue.push(queued(n++, false));
+    EXPECT_TRUE(queue.overflowed());
+    EXPECT_LT(n, 1000);
+    drain(queue);
+    EXPECT_FALSE(queue.overflowed());
+}
+
+struct AdmissionCase {
+    formats::FeedRequest request;
+    bool loopbackOnly;
+    int status;
+};
+
+class FeedAdmissionTest : public ::testing::TestWithParam<AdmissionCase> {};
+
+TEST_P(FeedAdmissionTest, FollowsTheViewsHostAndOriginRules) {
+    const AdmissionCase& c = GetParam();
+    EXPECT_EQ(
+        formats::admitFeedClient(c.request, c.loopbackOnly, {"https://viewer.example"}).status,
+        c.status);
+}
+
+const std::string kProtocol = "foxglove.websocket.v1";
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, FeedAdmissionTest,
+    ::testing::Values(
+        AdmissionCase{{"127.0.0.1:8765", "", kProtocol, true}, true, 101},
+        AdmissionCase{{"localhost:8765", "", "other, " + kProtocol, true}, true, 101},
+        AdmissionCase{{"evil.example:8765", "", kProtocol, true}, true, 403},
+        AdmissionCase{{"evil.example:8765", "", kProtocol, true}, false, 101},
+        AdmissionCase{{"127.0.0.1:8765", "http://evil.example", kProtocol, true}, true, 403},
+        AdmissionCase{{"127.0.0.1:8765", "http://127.0.0.1:8765", kProtocol, true}, true, 101},
+        AdmissionCase{{"127.0.0.1:8765", "https://viewer.example", kProtocol, true}, true, 101},
+        AdmissionCase{{"127.0.0.1:8765", "", kProtocol, false}, true, 426},
+        AdmissionCase{{"127.0.0.1:8765", "", "", true}, true, 400},
+        AdmissionCase{{"127.0.0.1:8765", "", "foxglove.websocket.v2", true}, true, 400}));
+
+TEST(FeedProtocol, MessageDataHeaderIsLittleEndian) {
+    unsigned char header[formats::kMessageDataHeaderLength];
+    formats::putMessageDataHeader(header, 0x04030201u, 0x0c0b0a0908070605u);
+    const unsigned char expected[] = {1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    EXPECT_EQ(std::vector<unsigned char>(header, header + 13),
+              std::vector<unsigned char>(expected, expected + 13));
+}
+
+}  // namespace
+}  // namespace wenlox::test

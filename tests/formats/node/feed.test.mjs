@@ -1,0 +1,252 @@
+// The live feed judged by the protocol's own client library: handshake, advertisement,
+// subscriptions, decoded transforms and scene entities, late joiners, runs in a row, and a
+// client that never reads.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { createRequire } from 'node:module';
+
+import wsProtocol from '@foxglove/ws-protocol';
+import WebSocket from 'ws';
+
+import { FeedPlayer, scratchFile, until } from './harness.mjs';
+import { coordinateMessage, demoFrames, demoParents, demoRun, objectMessage, pageQuaternion, simulationMessage } from './stream.mjs';
+
+const require = createRequire(import.meta.url);
+const schemas = require('@foxglove/schemas/jsonschema');
+const { FoxgloveClient } = wsProtocol;
+const textDecoder = new TextDecoder();
+
+// A client of the library that keeps what it was told.
+class Viewer {
+  static async connect(url, options = {}) {
+    const viewer = new Viewer(url, options);
+    await until('the server info and advertisement', () => viewer.info && viewer.channels.size > 0);
+    return viewer;
+  }
+
+  constructor(url, options) {
+    this.ws = new WebSocket(url, [FoxgloveClient.SUPPORTED_SUBPROTOCOL], options);
+    this.client = new FoxgloveClient({ ws: this.ws });
+    this.channels = new Map();
+    this.received = new Map(); // subscription id -> decoded messages
+    this.statuses = [];
+    this.client.on('serverInfo', (info) => (this.info = info));
+    this.client.on('advertise', (channels) => channels.forEach((channel) => this.channels.set(channel.topic, channel)));
+    this.client.on('status', (status) => this.statuses.push(status));
+    this.client.on('message', ({ subscriptionId, timestamp, data }) => {
+      const list = this.received.get(subscriptionId) ?? [];
+      list.push({ timestamp, message: JSON.parse(textDecoder.decode(data)) });
+      this.received.set(subscriptionId, list);
+    });
+  }
+
+  subscribe(topic) {
+    const channel = this.channels.get(topic);
+    assert.ok(channel, `${topic} is advertised`);
+    const id = this.client.subscribe(channel.id);
+    this.received.set(id, []);
+    return id;
+  }
+
+  messages(id) {
+    return (this.received.get(id) ?? []).map((entry) => entry.message);
+  }
+
+  close() {
+    this.client.close();
+  }
+}
+
+// The last transform of each frame, and the entities left after every update's deletions.
+function latestTransforms(messages) {
+  const byFrame = {};
+  for (const message of messages) for (const transform of message.transforms) byFrame[transform.child_frame_id] = transform;
+  return byFrame;
+}
+
+function sceneAfter(messages) {
+  let entities = new Map();
+  for (const update of messages) {
+    for (const deletion of update.deletions) {
+      if (deletion.type === 1) entities = new Map();
+      else entities.delete(deletion.id);
+    }
+    for (const entity of update.entities) entities.set(entity.id, entity);
+  }
+  return entities;
+}
+
+function assertClose(actual, expected, what) {
+  for (const key of Object.keys(expected))
+    assert.ok(Math.abs(actual[key] - expected[key]) < 1e-6, `${what}.${key}: ${actual[key]} vs ${expected[key]}`);
+}
+
+// The transforms the last sample of each object must give.
+function assertFinalTransforms(byFrame, run) {
+  for (const object of run.objects) {
+    const last = run.coordinates.filter((c) => c.index === object.index).at(-1);
+    const transform = byFrame[demoFrames[object.index]];
+    assert.ok(transform, `a transform of ${demoFrames[object.index]}`);
+    assert.equal(transform.parent_frame_id, demoParents[object.index]);
+    assert.deepEqual(transform.timestamp, { sec: Math.floor(last.time / 1000), nsec: (last.time % 1000) * 1e6 });
+    assertClose(transform.translation, { x: last.values[0], y: last.values[1], z: last.values[2] }, 'translation');
+    assertClose(transform.rotation, pageQuaternion(last.values.slice(3)), 'rotation');
+  }
+}
+
+describe('live feed', () => {
+  let player;
+  const run = demoRun();
+  const runFile = scratchFile('demo.rec', run.bytes);
+
+  before(async () => {
+    player = await FeedPlayer.start();
+  });
+  after(async () => {
+    await player.stop();
+  });
+
+  test('handshake selects the subprotocol and advertises the channels with their schemas', async () => {
+    const viewer = await Viewer.connect(player.url);
+    assert.equal(viewer.ws.protocol, 'foxglove.websocket.v1');
+    assert.equal(viewer.info.op, 'serverInfo');
+    assert.deepEqual([...viewer.channels.keys()], ['/tf', '/scene', '/wenlox/simulation', '/wenlox/objects', '/wenlox/coordinates']);
+    const tf = viewer.channels.get('/tf');
+    assert.equal(tf.encoding, 'json');
+    assert.equal(tf.schemaName, 'foxglove.FrameTransforms');
+    assert.equal(tf.schemaEncoding, 'jsonschema');
+    assert.deepEqual(JSON.parse(tf.schema), schemas.FrameTransforms);
+    assert.deepEqual(JSON.parse(viewer.channels.get('/scene').schema), schemas.SceneUpdate);
+    viewer.close();
+  });
+
+  test('a subscriber decodes the transforms and scene entities of a run', async () => {
+    const viewer = await Viewer.connect(player.url);
+    const tf = viewer.subscribe('/tf');
+    const scene = viewer.subscribe('/scene');
+    const objects = viewer.subscribe('/wenlox/objects');
+    await player.subscriptionsTaken(3);
+    assert.equal(await player.play(runFile), 1 + run.objects.length + run.coordinates.length);
+    await until('every transform of the run', () => viewer.messages(tf).length === run.objects.length + run.coordinates.length);
+    assertFinalTransforms(latestTransforms(viewer.messages(tf)), run);
+
+    const entities = sceneAfter(viewer.messages(scene));
+    assert.deepEqual([...entities.keys()], ['base', 'arm', 'world#2']);
+    const base = entities.get('base');
+    assert.equal(base.frame_id, 'base');
+    assert.equal(base.frame_locked, true);
+    assert.deepEqual(base.cubes[0].size, { x: 2, y: 1, z: 0.5 });
+    const arm = entities.get('arm');
+    assert.deepEqual(arm.cubes[0].size, { x: 1, y: 1, z: 1 }, 'a zero scale counts as 1');
+    assertClose(arm.cubes[0].pose.position, { x: Math.fround(0.1), y: Math.fround(0.2), z: Math.fround(0.3) }, 'offset');
+    assertClose(arm.cubes[0].pose.orientation, pageQuaternion([0, 0, 0.5]), 'turn');
+    assert.deepEqual(viewer.messages(objects).map((o) => o.objectName), ['base', 'arm', 'world']);
+    viewer.close();
+  });
+
+  test('an unsubscribed channel sends nothing more', async () => {
+    const viewer = await Viewer.connect(player.url);
+    const coordinates = viewer.subscribe('/wenlox/coordinates');
+    const tf = viewer.subscribe('/tf');
+    viewer.client.unsubscribe(coordinates);
+    // The server handles a client's requests in order: once the state of a later
+    // subscription arrives, the unsubscription has been honoured.
+    const simulation = viewer.subscribe('/wenlox/simulation');
+    await until('the current simulation', () => viewer.messages(simulation).length === 1);
+    const before = viewer.messages(coordinates).length;
+    const transformsBefore = viewer.messages(tf).length;
+    await player.play(runFile);
+    await until('the transforms of the run', () => viewer.messages(tf).length === transformsBefore + run.objects.length + run.coordinates.length);
+    assert.equal(viewer.messages(coordinates).length, before);
+    viewer.close();
+  });
+
+  test('a late joiner gets the current state at once', async () => {
+    await player.play(runFile);
+    const viewer = await Viewer.connect(player.url);
+    const tf = viewer.subscribe('/tf');
+    const scene = viewer.subscribe('/scene');
+    const simulation = viewer.subscribe('/wenlox/simulation');
+    await until('the current state', () => viewer.messages(tf).length && viewer.messages(scene).length && viewer.messages(simulation).length);
+    assert.equal(viewer.messages(tf).length, 1, 'every frame in one message');
+    assertFinalTransforms(latestTransforms(viewer.messages(tf)), run);
+    assert.deepEqual([...sceneAfter(viewer.messages(scene)).keys()], ['base', 'arm', 'world#2']);
+    assert.equal(viewer.messages(simulation)[0].simulationName, 'demo');
+    viewer.close();
+  });
+
+  test('a second run deletes the entities of the first', async () => {
+    const viewer = await Viewer.connect(player.url);
+    const scene = viewer.subscribe('/scene');
+    await player.subscriptionsTaken(1);
+    await player.play(runFile);
+    const second = Buffer.concat([
+      simulationMessage({ name: 'second', duration: 10, objectCount: 1 }),
+      objectMessage({ index: 0, name: 'solo', geometry: [1, 1, 1, 0, 0, 0, 0, 0, 0], rate: 10 }),
+      coordinateMessage({ time: 0, index: 0, attributes: [0, 0, 0], values: [1, 2, 3, 0, 0, 0] }),
+    ]);
+    await player.play(scratchFile('second.rec', second));
+    await until('the entity of the second run', () => sceneAfter(viewer.messages(scene)).has('solo'));
+    assert.deepEqual([...sceneAfter(viewer.messages(scene)).keys()], ['solo']);
+    viewer.close();
+  });
+
+  test('a browser page of another origin is refused, as the view refuses it', async () => {
+    const ws = new WebSocket(player.url, [FoxgloveClient.SUPPORTED_SUBPROTOCOL], { origin: 'http://evil.example' });
+    const status = await new Promise((resolve) => {
+      ws.on('unexpected-response', (request, response) => resolve(response.statusCode));
+      ws.on('open', () => resolve('open'));
+      ws.on('error', (error) => resolve(error.message));
+    });
+    assert.equal(status, 403);
+  });
+});
+
+describe('a client that never reads', () => {
+  test('leaves the run and the other clients untouched', async () => {
+    const player = await FeedPlayer.start(['--client-messages', '256']);
+    try {
+      // 256 objects and enough samples to fill any socket buffer many times over.
+      const objects = [];
+      for (let index = 0; index < 256; ++index) objects.push(objectMessage({ index, name: `o${index}`, geometry: [1, 1, 1, 0, 0, 0, 0, 0, 0], rate: 100 }));
+      const samples = [];
+      const steps = 120;
+      for (let step = 0; step < steps; ++step)
+        for (let index = 0; index < 256; ++index)
+          samples.push(coordinateMessage({ time: step * 10, index, attributes: [0, 0, 0], values: [step, index, 0, 0, 0, 0.01 * step] }));
+      const file = scratchFile('large.rec', Buffer.concat([simulationMessage({ name: 'large', duration: steps * 10, objectCount: 0 }), ...objects, ...samples]));
+
+      // Listening from the start: the advertisement may come with the handshake's reply.
+      const stuck = new WebSocket(player.url, [FoxgloveClient.SUPPORTED_SUBPROTOCOL]);
+      const channelIds = {};
+      stuck.on('message', (data, binary) => {
+        if (binary) return;
+        const message = JSON.parse(data.toString());
+        if (message.op === 'advertise') for (const channel of message.channels) channelIds[channel.topic] = channel.id;
+      });
+      await until('the stuck client to get the advertisement', () => channelIds['/tf'] !== undefined);
+      stuck.send(JSON.stringify({ op: 'subscribe', subscriptions: [{ id: 1, channelId: channelIds['/tf'] }, { id: 2, channelId: channelIds['/wenlox/coordinates'] }] }));
+      const reader = await Viewer.connect(player.url);
+      const coordinates = reader.subscribe('/wenlox/coordinates');
+      await player.subscriptionsTaken(3);
+      stuck._socket.pause(); // from here on it reads nothing
+
+      assert.equal(await player.play(file), 1 + 256 + samples.length);
+      // The reader sees the end of the run: the last sample of every object.
+      await until('the last sample of every object', () => {
+        const last = new Map();
+        for (const sample of reader.messages(coordinates)) last.set(sample.objectIndex, sample.time);
+        return last.size === 256 && [...last.values()].every((time) => time === (steps - 1) * 10);
+      });
+      const stats = await until('the stuck client to lose messages or be let go', async () => {
+        const current = await player.stats();
+        return current.clients === 1 || current.dropped.some((count) => count > 0) ? current : undefined;
+      });
+      assert.equal(stats.recordsDropped, 0, 'the receive side lost nothing');
+      reader.close();
+      stuck.terminate();
+    } finally {
+      await player.stop();
+    }
+  });
+});

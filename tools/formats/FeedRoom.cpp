@@ -1,0 +1,118 @@
+#include "FeedRoom.h"
+
+#include "FeedProtocol.h"
+
+namespace wenlox::tools::formats {
+
+namespace {
+
+constexpr const char* kServerName = "wenlox-recv";
+
+bool isPeriodic(Topic topic) { return topic == Topic::transforms || topic == Topic::coordinates; }
+
+}  // namespace
+
+FeedRoom::FeedRoom(const MessageOptions& options, std::size_t clientMessages)
+    : run_(options), clientMessages_(clientMessages) {}
+
+FeedRoom::ClientId FeedRoom::join() {
+    ClientId id = nextId_++;
+    Client& client = clients_.emplace(id, Client(clientMessages_)).first->second;
+    sendText(client, serverInfoJson(kServerName, "wenlox-" + std::to_string(runs_)));
+    sendText(client, advertiseJson());
+    return id;
+}
+
+void FeedRoom::leave(ClientId id) { clients_.erase(id); }
+
+ClientQueue* FeedRoom::queue(ClientId id) {
+    auto found = clients_.find(id);
+    return found == clients_.end() ? nullptr : &found->second.queue;
+}
+
+std::vector<FeedRoom::ClientId> FeedRoom::clients() const {
+    std::vector<ClientId> ids;
+    for (const auto& entry : clients_) ids.push_back(entry.first);
+    return ids;
+}
+
+std::size_t FeedRoom::subscriptionCount() const {
+    std::size_t count = 0;
+    for (const auto& entry : clients_) count += entry.second.subscriptions.size();
+    return count;
+}
+
+void FeedRoom::sendText(Client& client, std::string text) {
+    OutgoingMessage message;
+    message.payload = std::make_shared<const std::string>(std::move(text));
+    client.queue.push(std::move(message));
+}
+
+void FeedRoom::send(Client& client, uint32_t subscriptionId, const TopicMessage& message,
+                    const SharedText& payload) {
+    OutgoingMessage out;
+    out.payload = payload;
+    out.binary = true;
+    out.subscriptionId = subscriptionId;
+    out.time = message.logTime;
+    out.droppable = isPeriodic(message.topic);
+    client.queue.push(std::move(out));
+}
+
+void FeedRoom::clientSaid(ClientId id, std::string_view text) {
+    auto found = clients_.find(id);
+    if (found == clients_.end()) return;
+    Client& client = found->second;
+    ClientRequest request = parseClientRequest(text);
+    switch (request.kind) {
+    case ClientRequest::Kind::invalid:
+        return sendText(client, statusJson(2, request.problem));
+    case ClientRequest::Kind::subscribe:
+        for (const auto& [subscriptionId, channelId] : request.subscriptions)
+            subscribe(client, subscriptionId, channelId);
+        return;
+    case ClientRequest::Kind::unsubscribe:
+        for (uint32_t subscriptionId : request.subscriptionIds)
+            client.subscriptions.erase(subscriptionId);
+        return;
+    case ClientRequest::Kind::ignored:
+        return;
+    }
+}
+
+void FeedRoom::subscribe(Client& client, uint32_t subscriptionId, uint32_t channelId) {
+    std::optional<Topic> topic = topicOfFeedChannel(channelId);
+    if (!topic) return sendText(client, statusJson(1, "no channel " + std::to_string(channelId)));
+    if (client.subscriptions.count(subscriptionId))
+        return sendText(
+            client, statusJson(1, "subscription " + std::to_string(subscriptionId) + " is taken"));
+    client.subscriptions[subscriptionId] = *topic;
+    scratch_.clear();
+    run_.currentState(*topic, scratch_);
+    for (const TopicMessage& message : scratch_)
+        send(client, subscriptionId, message, std::make_shared<const std::string>(message.json));
+}
+
+void FeedRoom::deliver(TopicMessage& message) {
+    SharedText payload;
+    for (auto& [id, client] : clients_) {
+        for (const auto& [subscriptionId, topic] : client.subscriptions) {
+            if (topic != message.topic) continue;
+            if (!payload) payload = std::make_shared<const std::string>(std::move(message.json));
+            send(client, subscriptionId, message, payload);
+        }
+    }
+}
+
+void FeedRoom::runStarted() {
+    ++runs_;
+    if (auto deletion = run_.startRun()) deliver(*deletion);
+}
+
+void FeedRoom::record(const SimData& record) {
+    scratch_.clear();
+    run_.add(record, scratch_);
+    for (TopicMessage& message : scratch_) deliver(message);
+}
+
+}  // namespace wenlox::tools::formats

@@ -1,0 +1,66 @@
+// The feed's clients and what each is sent, without any network code: the server thread
+// hands it what the clients say and the records of the run, and writes out each client's
+// queue.
+//
+// A client is greeted with the server's info and the advertisement of every channel. On
+// subscribing to a channel it is sent the channel's current state at once (RunMessages),
+// then every new message of the channel, until it unsubscribes. A new run sends every
+// subscriber of /scene the deletion of the last run's entities.
+#ifndef WENLOX_TOOLS_FORMATS_FEEDROOM_H
+#define WENLOX_TOOLS_FORMATS_FEEDROOM_H
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ClientQueue.h"
+#include "RunMessages.h"
+
+namespace wenlox::tools::formats {
+
+class FeedRoom {
+public:
+    using ClientId = uint64_t;
+
+    FeedRoom(const MessageOptions& options, std::size_t clientMessages);
+
+    ClientId join();
+    void leave(ClientId id);
+    // One text message of the client.
+    void clientSaid(ClientId id, std::string_view text);
+
+    void runStarted();
+    void record(const SimData& record);
+
+    ClientQueue* queue(ClientId id);
+    std::vector<ClientId> clients() const;
+    std::size_t subscriptionCount() const;
+
+private:
+    struct Client {
+        explicit Client(std::size_t limit) : queue(limit) {}
+        ClientQueue queue;
+        std::map<uint32_t, Topic> subscriptions;  // by subscription id
+    };
+
+    void subscribe(Client& client, uint32_t subscriptionId, uint32_t channelId);
+    // Takes the message's text when anyone is subscribed.
+    void deliver(TopicMessage& message);
+    static void send(Client& client, uint32_t subscriptionId, const TopicMessage& message,
+                     const SharedText& payload);
+    static void sendText(Client& client, std::string text);
+
+    RunMessages run_;
+    std::size_t clientMessages_;
+    std::map<ClientId, Client> clients_;
+    ClientId nextId_ = 1;
+    std::vector<TopicMessage> scratch_;
+    uint64_t runs_ = 0;
+};
+
+}  // namespace wenlox::tools::formats
+
+#endif

@@ -1,0 +1,78 @@
+// The live feed in the robotics ecosystem's WebSocket protocol (v1, JSON encoding): any
+// viewer that speaks it sees the run as it arrives. It runs on a thread of its own, so
+// whatever a client does (reading slowly, not at all, or going away) never slows the
+// caller that hands it records.
+#ifndef WENLOX_TOOLS_FORMATS_FOXGLOVEFEED_H
+#define WENLOX_TOOLS_FORMATS_FOXGLOVEFEED_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "RunMessages.h"
+
+class SimData;
+
+namespace wenlox::tools::formats {
+
+constexpr uint16_t kDefaultFeedPort = 8765;
+
+struct FeedOptions {
+    std::string address = "127.0.0.1";
+    uint16_t port = kDefaultFeedPort;  // 0: any free port (see FoxgloveFeed::port)
+    MessageOptions messages;
+    std::size_t clientMessages = 4096;        // transforms and coordinates queued per client
+    std::vector<std::string> allowedOrigins;  // browser origins beyond the server's own
+};
+
+struct FeedStats {
+    std::size_t clients = 0;
+    std::size_t subscriptions = 0;          // of every client
+    std::vector<uint64_t> droppedMessages;  // per connected client
+    uint64_t droppedRecords = 0;            // lost before the clients (server thread behind)
+};
+
+// "cannot serve the feed on ADDR:PORT: REASON".
+class FeedSetupError : public std::runtime_error {
+public:
+    FeedSetupError(const std::string& endpoint, const std::string& reason)
+        : std::runtime_error("cannot serve the feed on " + endpoint + ": " + reason),
+          endpoint(endpoint),
+          reason(reason) {}
+    std::string endpoint;
+    std::string reason;
+};
+
+class FoxgloveFeed {
+public:
+    // Binds and starts serving. Throws FeedSetupError, or std::runtime_error for a mesh
+    // folder that does not exist.
+    explicit FoxgloveFeed(const FeedOptions& options);
+    ~FoxgloveFeed();
+    FoxgloveFeed(const FoxgloveFeed&) = delete;
+    FoxgloveFeed& operator=(const FoxgloveFeed&) = delete;
+
+    uint16_t port() const;
+    std::string url() const;  // ws://ADDR:PORT
+
+    // The receive side. `record` copies what it needs: the record is only read during the
+    // call.
+    void connectionStarted(int connection);
+    void record(const SimData& record);
+    void connectionEnded();
+
+    // Asks the server thread, once it has passed every record handed in so far to the
+    // clients' queues; waits at most about a second.
+    FeedStats stats() const;
+
+private:
+    class Server;
+    std::unique_ptr<Server> server_;
+};
+
+}  // namespace wenlox::tools::formats
+
+#endif

@@ -1,0 +1,59 @@
+// A recording in the container format, written as records arrive: every channel of the run
+// (RunMessages) plus /wenlox/raw, which carries each message exactly as it arrived, so that
+// a recording converts back to the original stream byte for byte.
+#ifndef WENLOX_TOOLS_FORMATS_MCAPRECORDING_H
+#define WENLOX_TOOLS_FORMATS_MCAPRECORDING_H
+
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Channels.h"
+#include "McapWriter.h"
+#include "RunMessages.h"
+
+namespace wenlox::tools::formats {
+
+struct RecordingOptions {
+    MessageOptions messages;
+    McapWriterOptions writer;
+};
+
+class McapRecording {
+public:
+    // Creates the file and writes its schemas and channels. Throws ToolError when it
+    // cannot be written, std::runtime_error when the mesh folder does not exist.
+    McapRecording(const std::string& path, const RecordingOptions& options = {});
+    // As above, into a stream (`name` names it in errors).
+    McapRecording(std::ostream& out, const std::string& name, const RecordingOptions& options = {});
+    ~McapRecording();
+
+    // Forgets the run so far (a new connection): its scene entities are deleted.
+    void startRun();
+    // One whole message of the stream, `length` bytes as its type gives them.
+    void message(const unsigned char* bytes, std::size_t length);
+    // For a caller waiting for input: writes the open chunk once it is old enough.
+    void flushIfDue() { writer_->flushIfDue(); }
+    void close();
+
+    uint64_t messagesRecorded() const { return messages_; }
+
+private:
+    void writeChannels();
+    void write(const TopicMessage& message);
+
+    std::string name_;
+    std::unique_ptr<std::ofstream> file_;
+    std::unique_ptr<McapWriter> writer_;
+    RunMessages run_;
+    std::array<uint16_t, kTopicCount> channelIds_{};
+    std::vector<TopicMessage> scratch_;
+    uint64_t messages_ = 0;
+};
+
+}  // namespace wenlox::tools::formats
+
+#endif

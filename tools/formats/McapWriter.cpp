@@ -1,0 +1,254 @@
+#include "McapWriter.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "McapFormat.h"
+#include "tools/common/ToolError.h"
+
+namespace wenlox::tools::formats {
+
+namespace {
+
+using mcap::FieldWriter;
+
+uint32_t crcUpdate(uint32_t crc, std::string_view bytes) {
+    return static_cast<uint32_t>(::crc32(crc, reinterpret_cast<const Bytef*>(bytes.data()),
+                                         static_cast<uInt>(bytes.size())));
+}
+
+void writeStringMap(FieldWriter& out, const MetadataMap& entries) {
+    FieldWriter map;
+    for (const auto& [key, value] : entries) {
+        map.string(key);
+        map.string(value);
+    }
+    out.u32(static_cast<uint32_t>(map.size()));
+    out.raw(map.bytes());
+}
+
+}  // namespace
+
+std::string wenloxVersion() {
+#ifdef WENLOX_VERSION
+    return WENLOX_VERSION;
+#else
+    return "unknown";
+#endif
+}
+
+McapWriter::McapWriter(std::ostream& out, std::string name, McapWriterOptions options)
+    : out_(out), name_(std::move(name)), options_(std::move(options)) {
+    emit(std::string(reinterpret_cast<const char*>(mcap::kMagic), mcap::kMagicLength));
+    FieldWriter header;
+    header.string("");  // no well-known profile fits a private stream
+    header.string(options_.library);
+    emit(mcap::record(mcap::kHeader, header.bytes()));
+}
+
+McapWriter::~McapWriter() {
+    if (closed_) return;
+    try {
+        close();
+    } catch (const ToolError&) {
+        // A destructor cannot report; a caller who cares calls close itself.
+    }
+}
+
+void McapWriter::emit(const std::string& bytes) {
+    out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out_) throw ToolError("write recording", name_, lastFileErrorText());
+    position_ += bytes.size();
+    if (inDataSection_) dataCrc_ = crcUpdate(dataCrc_, bytes);
+    if (inSummary_) summaryCrc_ = crcUpdate(summaryCrc_, bytes);
+}
+
+uint16_t McapWriter::addSchema(std::string_view name, std::string_view encoding,
+                               std::string_view data) {
+    const uint16_t id = static_cast<uint16_t>(schemaRecords_.size() + 1);
+    FieldWriter schema;
+    schema.u16(id);
+    schema.string(name);
+    schema.string(encoding);
+    schema.string(data);
+    schemaRecords_.push_back(mcap::record(mcap::kSchema, schema.bytes()));
+    flushChunk();
+    emit(schemaRecords_.back());
+    return id;
+}
+
+uint16_t McapWriter::addChannel(uint16_t schemaId, std::string_view topic,
+                                std::string_view messageEncoding, const MetadataMap& metadata) {
+    const uint16_t id = static_cast<uint16_t>(channelRecords_.size() + 1);
+    FieldWriter channel;
+    channel.u16(id);
+    channel.u16(schemaId);
+    channel.string(topic);
+    channel.string(messageEncoding);
+    writeStringMap(channel, metadata);
+    channelRecords_.push_back(mcap::record(mcap::kChannel, channel.bytes()));
+    channelCounts_[id] = 0;
+    flushChunk();
+    emit(channelRecords_.back());
+    return id;
+}
+
+void McapWriter::addMetadata(const std::string& name, const MetadataMap& entries) {
+    FieldWriter metadata;
+    metadata.string(name);
+    writeStringMap(metadata, entries);
+    std::string bytes = mcap::record(mcap::kMetadata, metadata.bytes());
+    flushChunk();
+    FieldWriter index;
+    index.u64(position_);
+    index.u64(bytes.size());
+    index.string(name);
+    metadataIndexes_.push_back(mcap::record(mcap::kMetadataIndex, index.bytes()));
+    emit(bytes);
+}
+
+void McapWriter::writeMessage(uint16_t channelId, uint64_t logTime, uint64_t publishTime,
+                              std::string_view data) {
+    if (chunk_.empty()) {
+        chunk_.openedAt = options_.clock();
+        chunk_.startTime = logTime;
+        chunk_.endTime = logTime;
+    }
+    FieldWriter message;
+    message.u16(channelId);
+    message.u32(sequences_[channelId]++);
+    message.u64(logTime);
+    message.u64(publishTime);
+    message.raw(data);
+    chunk_.index[channelId].emplace_back(logTime, chunk_.records.size());
+    chunk_.records += mcap::record(mcap::kMessage, message.bytes());
+    chunk_.startTime = std::min(chunk_.startTime, logTime);
+    chunk_.endTime = std::max(chunk_.endTime, logTime);
+
+    ++messageCount_;
+    ++channelCounts_[channelId];
+    firstTime_ = std::min(firstTime_, logTime);
+    lastTime_ = std::max(lastTime_, logTime);
+
+    if (chunk_.records.size() >= options_.chunkBytes) return flushChunk();
+    flushIfDue();
+}
+
+void McapWriter::flushIfDue() {
+    if (!chunk_.empty() && options_.clock() - chunk_.openedAt >= options_.chunkAge) flushChunk();
+}
+
+void McapWriter::flushChunk() {
+    if (chunk_.empty()) return;
+    const std::string compressed = compress(options_.compression, chunk_.records);
+    FieldWriter content;
+    content.u64(chunk_.startTime);
+    content.u64(chunk_.endTime);
+    content.u64(chunk_.records.size());
+    content.u32(crcUpdate(0, chunk_.records));
+    content.string(compressionName(options_.compression));
+    content.u64(compressed.size());
+    content.raw(compressed);
+    const uint64_t chunkStart = position_;
+    const std::string chunkRecord = mcap::record(mcap::kChunk, content.bytes());
+    emit(chunkRecord);
+
+    FieldWriter indexOffsets;
+    const uint64_t indexesStart = position_;
+    for (const auto& [channelId, entries] : chunk_.index) {
+        FieldWriter index;
+        index.u16(channelId);
+        index.u32(static_cast<uint32_t>(entries.size() * 16));
+        for (const auto& [time, offset] : entries) {
+            index.u64(time);
+            index.u64(offset);
+        }
+        indexOffsets.u16(channelId);
+        indexOffsets.u64(position_);
+        emit(mcap::record(mcap::kMessageIndex, index.bytes()));
+    }
+
+    FieldWriter chunkIndex;
+    chunkIndex.u64(chunk_.startTime);
+    chunkIndex.u64(chunk_.endTime);
+    chunkIndex.u64(chunkStart);
+    chunkIndex.u64(chunkRecord.size());
+    chunkIndex.u32(static_cast<uint32_t>(indexOffsets.size()));
+    chunkIndex.raw(indexOffsets.bytes());
+    chunkIndex.u64(position_ - indexesStart);
+    chunkIndex.string(compressionName(options_.compression));
+    chunkIndex.u64(compressed.size());
+    chunkIndex.u64(chunk_.records.size());
+    chunkIndexes_.push_back(mcap::record(mcap::kChunkIndex, chunkIndex.bytes()));
+
+    chunk_ = Chunk();
+    out_.flush();
+    if (!out_) throw ToolError("write recording", name_, lastFileErrorText());
+}
+
+void McapWriter::emitSummaryGroup(uint8_t opcode, const std::vector<std::string>& records,
+                                  std::vector<std::string>& offsets) {
+    if (records.empty()) return;
+    const uint64_t start = position_;
+    for (const std::string& record : records) emit(record);
+    FieldWriter offset;
+    offset.u8(opcode);
+    offset.u64(start);
+    offset.u64(position_ - start);
+    offsets.push_back(mcap::record(mcap::kSummaryOffset, offset.bytes()));
+}
+
+void McapWriter::close() {
+    if (closed_) return;
+    flushChunk();
+    FieldWriter dataEnd;
+    dataEnd.u32(dataCrc_);
+    emit(mcap::record(mcap::kDataEnd, dataEnd.bytes()));
+    inDataSection_ = false;
+
+    FieldWriter statistics;
+    statistics.u64(messageCount_);
+    statistics.u16(static_cast<uint16_t>(schemaRecords_.size()));
+    statistics.u32(static_cast<uint32_t>(channelRecords_.size()));
+    statistics.u32(0);  // attachments
+    statistics.u32(static_cast<uint32_t>(metadataIndexes_.size()));
+    statistics.u32(static_cast<uint32_t>(chunkIndexes_.size()));
+    statistics.u64(messageCount_ ? firstTime_ : 0);
+    statistics.u64(lastTime_);
+    statistics.u32(static_cast<uint32_t>(channelCounts_.size() * 10));
+    for (const auto& [channelId, count] : channelCounts_) {
+        statistics.u16(channelId);
+        statistics.u64(count);
+    }
+
+    const uint64_t summaryStart = position_;
+    inSummary_ = true;
+    std::vector<std::string> offsets;
+    emitSummaryGroup(mcap::kSchema, schemaRecords_, offsets);
+    emitSummaryGroup(mcap::kChannel, channelRecords_, offsets);
+    emitSummaryGroup(mcap::kStatistics, {mcap::record(mcap::kStatistics, statistics.bytes())},
+                     offsets);
+    emitSummaryGroup(mcap::kMetadataIndex, metadataIndexes_, offsets);
+    emitSummaryGroup(mcap::kChunkIndex, chunkIndexes_, offsets);
+    const uint64_t summaryOffsetStart = position_;
+    for (const std::string& offset : offsets) emit(offset);
+
+    FieldWriter footer;
+    footer.u8(mcap::kFooter);
+    footer.u64(mcap::kFooterContentLength);
+    footer.u64(summaryStart);
+    footer.u64(summaryOffsetStart);
+    // The summary's CRC runs from its first byte through the footer's last offset.
+    emit(footer.bytes());
+    inSummary_ = false;
+    FieldWriter crc;
+    crc.u32(summaryCrc_);
+    emit(crc.bytes());
+    emit(std::string(reinterpret_cast<const char*>(mcap::kMagic), mcap::kMagicLength));
+    out_.flush();
+    if (!out_) throw ToolError("write recording", name_, lastFileErrorText());
+    closed_ = true;
+}
+
+}  // namespace wenlox::tools::formats

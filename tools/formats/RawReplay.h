@@ -1,0 +1,31 @@
+// The original stream of a recording in the container format: the payloads of its
+// /wenlox/raw channel, in the order they were written.
+#ifndef WENLOX_TOOLS_FORMATS_RAWREPLAY_H
+#define WENLOX_TOOLS_FORMATS_RAWREPLAY_H
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <string>
+#include <string_view>
+
+namespace wenlox::tools::formats {
+
+struct RawReplaySummary {
+    uint64_t messages = 0;
+    bool truncated = false;  // the file was cut off; every whole chunk was still read
+};
+
+using RawMessageHandler = std::function<void(std::string_view message)>;
+
+// Throws ToolError when the input is no such file or is damaged.
+RawReplaySummary replayRawMessages(std::istream& in, const std::string& name,
+                                   const RawMessageHandler& handler);
+RawReplaySummary replayRawFile(const std::string& path, const RawMessageHandler& handler);
+
+// True when the file starts with the container's magic.
+bool looksLikeMcap(const std::string& path);
+
+}  // namespace wenlox::tools::formats
+
+#endif
