@@ -118,10 +118,9 @@ function(wenlox_packages)
       "blocks without MATLAB), wenlox-recv (receives, prints and records the stream,\n"
       "with a live 3-D view in the browser) and wenlox-play (replays recordings)."
       "${WENLOX_DEB_CONVERT}")
-    # The runtime dependencies are read from the binaries (dpkg-shlibdeps); the
-    # host library ships in this package, so it is looked up here, not in Debian.
+    # The runtime dependencies are read from the binaries (dpkg-shlibdeps), which
+    # find the host library in this package through their RPATH.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${WENLOX_INSTALL_LIB})
   endif()
   include(CPack)
 endfunction()
