@@ -56,6 +56,7 @@ wait_for_exit() {
 # ---- what runs inside the namespace -----------------------------------------------
 
 # Runs one of the package's programs: natively, or under Wine in the overlay prefix.
+# shellcheck disable=SC2153 # WORK and the others come from the environment (see --inside)
 run_tool() {
     if [ "$KIND" = win32 ]; then
         WENLOX_WINEPREFIX="$PREFIX" "$WORK/wine-run.sh" "$@"
@@ -97,8 +98,10 @@ check_recording() {
     first="$(od -An -tu1 -j0 -N1 "$file" | tr -d ' ')"
     second="$(od -An -tu1 -j60 -N1 "$file" | tr -d ' ')"
     local coordinates=$((size - 60 - 156 * objects))
-    [ "$first" = 1 ] && [ "$second" = 2 ] && [ "$coordinates" -gt 0 ] && [ $((coordinates % 40)) -eq 0 ] ||
+    if [ "$first" != 1 ] || [ "$second" != 2 ] || [ "$coordinates" -le 0 ] ||
+        [ $((coordinates % 40)) -ne 0 ]; then
         fail "the recording ($size bytes, types $first, $second) is not a whole run of $objects objects"
+    fi
     note "$KIND: the page served, and $((1 + objects + coordinates / 40)) records of the example recorded"
 }
 
@@ -238,7 +241,7 @@ check_files() {
 check_zip() {
     local zip="$1" top="wenlox-$VERSION_NUMBER-win32"
     [ "$(basename "$zip")" = "$top.zip" ] || fail "the zip is named $(basename "$zip"), not $top.zip"
-    [ -n "$LOWER" ] && [ -d "$LOWER" ] || fail "the zip needs an existing Wine prefix (--wine-prefix)"
+    [ -d "${LOWER:-}" ] || fail "the zip needs an existing Wine prefix (--wine-prefix)"
     mkdir "$SCRATCH/zip"
     unzip -q "$zip" -d "$SCRATCH/zip"
     local root="$SCRATCH/zip/$top"
@@ -255,6 +258,7 @@ check_runpaths() {
     while IFS= read -r file; do
         runpath="$(readelf -d "$file" 2>/dev/null | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p')"
         [ -z "$runpath" ] && continue
+        # shellcheck disable=SC2016 # the literal $ORIGIN, as the loader reads it
         tr ':' '\n' <<<"$runpath" | grep -qv '^\$ORIGIN' &&
             fail "$file looks for libraries outside the package: $runpath"
     done < <(find "$root" -type f \( -path '*/bin/*' -o -name '*.so*' -o -name '*.mexa64' \))
