@@ -77,7 +77,11 @@ void checkFloats(const Json& json, const char* key, const float (&values)[N]) {
     for (size_t i = 0; i < N; ++i) {
         const Json& item = json[key][i];
         if (!std::isfinite(values[i])) {
-            FUZZ_CHECK(item.is_null(), "NaN or infinity not written as null");
+            const char* expected = std::isnan(values[i]) ? "NaN"
+                                   : values[i] > 0       ? "Infinity"
+                                                         : "-Infinity";
+            FUZZ_CHECK(item.is_string() && item.get<std::string>() == expected,
+                       "NaN or an infinity not written as its own string");
             continue;
         }
         FUZZ_CHECK(item.is_number(), "a float is no number");
@@ -126,37 +130,48 @@ void checkJson(const SimData& record) {
 }
 
 // Splits CSV lines into cells, quotes honoured; false for a malformed line.
-bool csvCellCount(const std::string& line, size_t& cells) {
-    cells = 1;
+bool csvCells(const std::string& line, std::vector<std::string>& cells) {
+    cells.assign(1, std::string());
     bool quoted = false;
     for (size_t i = 0; i < line.size(); ++i) {
         const char c = line[i];
         if (quoted) {
             if (c == '"' && i + 1 < line.size() && line[i + 1] == '"')
-                ++i;
+                cells.back() += line[++i];
             else if (c == '"')
                 quoted = false;
+            else
+                cells.back() += c;
         } else if (c == '"') {
             quoted = true;
         } else if (c == ',') {
-            ++cells;
+            cells.emplace_back();
+        } else {
+            cells.back() += c;
         }
     }
     return !quoted;
 }
 
+// The text cell a spreadsheet would run as a formula.
+bool isFormula(const std::string& cell) {
+    return !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string::npos;
+}
+
+const size_t kCsvNameCell = 3;
+
 void checkCsv(const std::string& csv, int64_t coordinates) {
     FUZZ_CHECK(isPrintableLines(csv), "CSV output holds unprintable bytes");
     std::istringstream lines(csv);
     std::string line;
-    size_t headerCells = 0;
+    std::vector<std::string> header, cells;
     FUZZ_CHECK(std::getline(lines, line) && line == CsvSink::header(), "CSV header missing");
-    csvCellCount(line, headerCells);
+    csvCells(line, header);
     int64_t rows = 0;
     while (std::getline(lines, line)) {
-        size_t cells = 0;
-        FUZZ_CHECK(csvCellCount(line, cells), "a CSV row leaves a quote open");
-        FUZZ_CHECK(cells == headerCells, "a CSV row has the wrong number of cells");
+        FUZZ_CHECK(csvCells(line, cells), "a CSV row leaves a quote open");
+        FUZZ_CHECK(cells.size() == header.size(), "a CSV row has the wrong number of cells");
+        FUZZ_CHECK(!isFormula(cells[kCsvNameCell]), "a CSV name cell would run as a formula");
         ++rows;
     }
     FUZZ_CHECK(rows == coordinates, "CSV rows are not one per coordinate record");

@@ -100,6 +100,38 @@ void writeFormatSeeds(const fs::path& folder) {
     writeSeed(folder, "valid-start-then-garbage", garbage);
 }
 
+// The view feed harness reads [chunk size - 1] [reads per batch] first. The
+// floods re-announce what they describe, record after record.
+Bytes withFeedPrefix(uint8_t chunkLess1, uint8_t readsPerBatch, const Bytes& stream) {
+    Bytes input{chunkLess1, readsPerBatch};
+    input.insert(input.end(), stream.begin(), stream.end());
+    return input;
+}
+
+void writeViewFeedSeeds(const fs::path& folder) {
+    writeSeed(folder, "run", withFeedPrefix(255, 8, seeds::runStream(3, 5)));
+    Bytes objectFlood = seeds::simulationMessage("flood", 5000, 255);
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "o" + std::to_string(i);
+        seeds::append(objectFlood, seeds::objectMessage(static_cast<uint8_t>(i % 7), 255,
+                                                        "mesh.stl", name.c_str()));
+    }
+    writeSeed(folder, "object-flood", withFeedPrefix(255, 0, objectFlood));
+    Bytes simulationFlood;
+    for (int i = 0; i < 300; ++i)
+        seeds::append(simulationFlood, seeds::simulationMessage("flood", 5000, 0));
+    writeSeed(folder, "simulation-flood", withFeedPrefix(155, 0, simulationFlood));
+    // A simulation, an object and a coordinate again and again: a run each,
+    // with a reset and an init for a browser that reads nothing.
+    Bytes runFlood;
+    for (int i = 0; i < 100; ++i) {
+        seeds::append(runFlood, seeds::simulationMessage("run", 5000, 1));
+        seeds::append(runFlood, seeds::objectMessage(0, 255, "", "o"));
+        seeds::append(runFlood, seeds::coordinateMessage(0, i, 1.0f));
+    }
+    writeSeed(folder, "run-flood", withFeedPrefix(255, 0, runFlood));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,5 +143,6 @@ int main(int argc, char** argv) {
     writeDecodeSeeds(root / "decode_fuzz");
     writeReceiveSeeds(root / "receive_fuzz");
     writeFormatSeeds(root / "format_fuzz");
+    writeViewFeedSeeds(root / "view_feed_fuzz");
     return 0;
 }

@@ -94,12 +94,15 @@ TEST(OutputFormat, JsonFloatsReadBackToTheSameBits) {
     }
 }
 
-TEST(OutputFormat, JsonWritesNonFiniteFloatsAsNull) {
+TEST(OutputFormat, JsonTellsNanAndBothInfinitiesApart) {
     CoordinateData record = knownCoordinate(0, 0, std::numeric_limits<float>::quiet_NaN());
     record.values[1] = -std::numeric_limits<float>::infinity();
+    record.values[2] = std::numeric_limits<float>::infinity();
     nlohmann::json parsed = nlohmann::json::parse(recordAsJson(record));
-    EXPECT_TRUE(parsed["values"][0].is_null());
-    EXPECT_TRUE(parsed["values"][1].is_null());
+    EXPECT_EQ(parsed["values"][0], "NaN");
+    EXPECT_EQ(parsed["values"][1], "-Infinity");
+    EXPECT_EQ(parsed["values"][2], "Infinity");
+    EXPECT_EQ(parsed["values"][3], 0);
 }
 
 TEST(OutputFormat, CsvRowsOfCoordinatesUnderOneHeader) {
@@ -211,6 +214,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HostileName>& info) {
         return std::string(info.param.label);
     });
+
+// A name a spreadsheet would run as a formula gets a leading apostrophe; one
+// that only holds such a character later is left as it is, and a leading tab
+// is already an escape that starts with a backslash.
+TEST(OutputFormat, CsvNamesNeverStartAFormula) {
+    struct Row {
+        std::string name;
+        std::string cell;
+    };
+    const Row rows[] = {
+        {"=1+1", "'=1+1"},   {"+1", "'+1"},  {"-1", "'-1"},         {"@SUM(A1)", "'@SUM(A1)"},
+        {"\t=1", "\\x09=1"}, {"a=b", "a=b"}, {"=1,2", "\"'=1,2\""}, {"", ""}};
+    for (const Row& row : rows) {
+        std::ostringstream out;
+        CsvSink sink(out);
+        sink.connectionStarted(1);
+        sink.record(objectNamed(row.name));
+        sink.record(knownCoordinate(0, 4, 1.0f));
+        std::vector<std::string> lines = linesOf(out.str());
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[1].substr(0, 6 + row.cell.size() + 1), "1,0,4," + row.cell + ",")
+            << row.name;
+    }
+}
 
 TEST(NumberText, SecondsAreExactMilliseconds) {
     const std::pair<int64_t, const char*> cases[] = {{0, "0.000"},

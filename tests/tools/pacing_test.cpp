@@ -93,6 +93,19 @@ TEST(Pacer, AStopEndsTheWaitWithinOneLongestSleep) {
     EXPECT_LE(clock.now - Clock::time_point(), Pacer::kLongestSleep);
 }
 
+// The slowest factor over the widest span of time stamps is a delay far
+// beyond what the clock's ticks hold: it must stay a long wait, not wrap round
+// into one that is over at once.
+TEST(Pacer, TheLongestDelayIsAWaitNotAnOverflow) {
+    HeldClock clock;
+    clock.stopAfterSleeps = 1;
+    Pacer pacer(
+        kMinRealtimeFactor, [&] { return clock.stop; }, clock.timing());
+    ASSERT_TRUE(pacer.waitUntilDue(-2147483.648));
+    EXPECT_FALSE(pacer.waitUntilDue(2147483.647));
+    EXPECT_EQ(clock.sleeps, 1);
+}
+
 TEST(Pacer, AStopBeforeTheFirstItemIsReported) {
     HeldClock clock;
     clock.stop = true;
@@ -101,17 +114,29 @@ TEST(Pacer, AStopBeforeTheFirstItemIsReported) {
     EXPECT_FALSE(pacer.waitUntilDue(0.0));
 }
 
-TEST(RealtimeFactor, OnlyAFiniteNumberAboveZeroIsAFactor) {
+TEST(RealtimeFactor, OnlyANumberInTheSaneRangeIsAFactor) {
     struct Row {
         const char* text;
         std::optional<double> factor;
     };
-    const Row rows[] = {
-        {"1", 1.0},           {"0.5", 0.5},          {"1e3", 1000.0},       {"0", std::nullopt},
-        {"-2", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"2x", std::nullopt},
-        {"", std::nullopt},   {" 1", std::nullopt}};
+    const Row rows[] = {{"1", 1.0},
+                        {"0.5", 0.5},
+                        {"1e3", 1000.0},
+                        {"0", std::nullopt},
+                        {"-2", std::nullopt},
+                        {"inf", std::nullopt},
+                        {"nan", std::nullopt},
+                        {"2x", std::nullopt},
+                        {"", std::nullopt},
+                        {" 1", std::nullopt},
+                        {"1e-6", 1e-6},
+                        {"1e6", 1e6},
+                        {"1e-20", std::nullopt},
+                        {"1e-300", std::nullopt},
+                        {"1.000001e6", std::nullopt}};
     for (const Row& row : rows) EXPECT_EQ(parseRealtimeFactor(row.text), row.factor) << row.text;
-    EXPECT_EQ(realtimeFactorProblem("0"), "--realtime: 0 is no factor above 0");
+    EXPECT_EQ(realtimeFactorProblem("1e-20"),
+              "--realtime: 1e-20 is no factor from 0.000001 to 1000000");
 }
 
 }  // namespace

@@ -2,12 +2,12 @@
 // one gets, what a new run clears, and what a browser that does not read loses.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "RecordBuilders.h"
 #include "tools/view/FeedHub.h"
 #include "tools/view/Mailbox.h"
-#include "tools/view/RecordInbox.h"
 
 namespace view = wenlox::tools::view;
 
@@ -201,39 +201,91 @@ TEST_F(HubDropTest, BrowserThatDoesNotReadLosesOldFramesButNotInitOrEnd) {
 
 struct MailboxCase {
     const char* label;
-    std::string script;  // f: push frame, k: push kept, w: start write, d: finish write
-    std::string left;    // what is still queued, in order, after the script
-    uint64_t dropped;
+    view::MailboxLimits limits;
+    // H hello, f frame, h history, i init, r reset, k kept (end); w: start
+    // write, d: finish write. Each message is its letter in upper case and its
+    // serial number, so two bytes for the first ten.
+    std::string script;
+    std::string left;  // what is still queued, in order, after the script
+    uint64_t droppedFrames;
+    uint64_t droppedMessages;
+    bool overBudget;
 };
 
 class MailboxDrop : public ::testing::TestWithParam<MailboxCase> {};
 
 TEST_P(MailboxDrop, KeepsTheRightMessages) {
-    view::Mailbox box(2);
+    const MailboxCase& c = GetParam();
+    view::Mailbox box(c.limits);
+    const std::map<char, view::MessageKind> kinds = {
+        {'H', view::MessageKind::hello},   {'f', view::MessageKind::frame},
+        {'h', view::MessageKind::history}, {'i', view::MessageKind::init},
+        {'r', view::MessageKind::reset},   {'k', view::MessageKind::kept}};
     int serial = 0;
-    for (char op : GetParam().script) {
-        std::string text = std::string(1, op == 'k' ? 'K' : 'F') + std::to_string(serial++);
-        if (op == 'f') box.pushFrame(std::make_shared<const std::string>(text));
-        if (op == 'k') box.pushKept(std::make_shared<const std::string>(text));
+    for (char op : c.script) {
         if (op == 'w') box.startWrite();
         if (op == 'd') box.finishWrite();
+        auto kind = kinds.find(op);
+        if (kind == kinds.end()) continue;
+        char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(op)));
+        box.push(std::make_shared<const std::string>(letter + std::to_string(serial++)),
+                 kind->second);
     }
+    EXPECT_EQ(box.overBudget(), c.overBudget);
+    EXPECT_EQ(box.droppedFrames(), c.droppedFrames);
+    EXPECT_EQ(box.droppedMessages(), c.droppedMessages);
     std::string left;
     while (!box.empty()) {
         left += *box.startWrite() + " ";
         box.finishWrite();
     }
-    EXPECT_EQ(left, GetParam().left);
-    EXPECT_EQ(box.droppedFrames(), GetParam().dropped);
+    EXPECT_EQ(left, c.left);
+    EXPECT_EQ(box.bytesQueued(), 0u);
 }
+
+const view::MailboxLimits kTwoFrames{2, 1u << 20};
+constexpr std::size_t kManyFrames = 100;
 
 INSTANTIATE_TEST_SUITE_P(
     Policy, MailboxDrop,
-    ::testing::Values(MailboxCase{"within the limit", "ff", "F0 F1 ", 0},
-                      MailboxCase{"oldest frame goes", "fff", "F1 F2 ", 1},
-                      MailboxCase{"kept messages never go", "kfkfff", "K0 K2 F4 F5 ", 2},
-                      MailboxCase{"frame in flight stays", "fwff", "F0 F3 ", 1},
-                      MailboxCase{"written frame frees its place", "fwdff", "F3 F4 ", 0}),
+    ::testing::Values(
+        MailboxCase{"within the limit", kTwoFrames, "ff", "F0 F1 ", 0, 0, false},
+        MailboxCase{"oldest frame goes", kTwoFrames, "fff", "F1 F2 ", 1, 0, false},
+        MailboxCase{"kept messages never go", kTwoFrames, "kfkfff", "K0 K2 F4 F5 ", 2, 0, false},
+        MailboxCase{"frame in flight stays", kTwoFrames, "fwff", "F0 F2 ", 1, 0, false},
+        MailboxCase{"written frame frees its place", kTwoFrames, "fwdff", "F1 F2 ", 0, 0, false},
+        MailboxCase{"history is no frame to the frame limit", kTwoFrames, "hhhff",
+                    "H0 H1 H2 F3 F4 ", 0, 0, false},
+        MailboxCase{"over budget frames and history go first",
+                    {kManyFrames, 6},
+                    "ihff",
+                    "I0 F2 F3 ",
+                    1,
+                    0,
+                    false},
+        MailboxCase{"then what a later reset supersedes",
+                    {kManyFrames, 6},
+                    "Hirkri",
+                    "H0 R4 I5 ",
+                    0,
+                    3,
+                    false},
+        MailboxCase{
+            "then an init a later init supersedes", {kManyFrames, 4}, "iii", "I2 ", 0, 2, false},
+        MailboxCase{"the message in flight is the socket's",
+                    {kManyFrames, 4},
+                    "fwii",
+                    "F0 I2 ",
+                    0,
+                    1,
+                    false},
+        MailboxCase{"what nothing supersedes leaves the browser over budget",
+                    {kManyFrames, 3},
+                    "Hk",
+                    "H0 K1 ",
+                    0,
+                    0,
+                    true}),
     [](const ::testing::TestParamInfo<MailboxCase>& info) {
         std::string name = info.param.label;
         for (char& c : name)
@@ -245,32 +297,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// The receive thread's hand-over: order kept across the split into
-// coordinates and other events, coordinates beyond the bound dropped.
-TEST(RecordInboxOrder, ReplaysEventsAsTheyCameAndDropsOnlyCoordinatesBeyondTheBound) {
-    view::RecordInbox inbox(3);
-    inbox.push(view::RunStarted{1});
-    for (int32_t t : {10, 20}) inbox.push(eventOf(coordinateRecord(t, 0, 0)));
-    inbox.push(eventOf(objectRecord(4, "late")));
-    for (int32_t t : {30, 40, 50}) inbox.push(eventOf(coordinateRecord(t, 0, 0)));
-    inbox.push(view::RunEnded{});
-
-    view::InboxBatch batch;
-    inbox.takeAll(batch);
-    std::string order;
-    batch.replay([&](const view::FeedEvent& event) {
-        if (std::holds_alternative<view::RunStarted>(event)) order += "start ";
-        if (auto* sample = std::get_if<view::CoordinateSample>(&event))
-            order += std::to_string(sample->time) + " ";
-        if (std::holds_alternative<view::ObjectInfo>(event)) order += "object ";
-        if (std::holds_alternative<view::RunEnded>(event)) order += "end";
-    });
-    EXPECT_EQ(order, "start 10 20 object 30 end");
-    EXPECT_EQ(inbox.droppedSamples(), 2u);
-
-    inbox.push(eventOf(coordinateRecord(60, 0, 0)));  // the bound is per hand-over
-    inbox.takeAll(batch);
-    EXPECT_EQ(batch.size(), 1u);
+// A stream that re-announces objects with every record must not cost an init
+// per record: browsers get one init per batch, with the last of each object.
+TEST_F(HubTest, ObjectsChangedAfterInitGoOutAsOneInitPerBatch) {
+    FeedHub::ClientId client = hub.join();
+    announce(2);
+    step(0, 2);
+    for (int i = 0; i < 1000; ++i) hub.apply(eventOf(objectRecord(i % 2, "n" + std::to_string(i))));
+    hub.endOfBatch();
+    std::vector<json> messages = drain(hub, client);
+    EXPECT_EQ(typesOf(messages), (std::vector<std::string>{"hello", "init", "frame", "init"}));
+    EXPECT_EQ(messages.back()["objects"][1]["name"], "n999");
+    hub.endOfBatch();
+    EXPECT_TRUE(drain(hub, client).empty());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <boost/asio.hpp>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -151,6 +152,51 @@ TEST(LiveViewFeed, BrowserThatNeverReadsLosesOnlyItsOwnFramesAndNeverInit) {
     }
     EXPECT_EQ(frames + static_cast<int64_t>(dropped), kFrames);
     EXPECT_EQ(lastSeq, kFrames - 1);  // the newest frames survive
+}
+
+// A browser whose queue stays over its budget after it lost all it may is
+// let go, and its slot is free for the next one.
+TEST(LiveViewBounds, BrowserStillOverItsBudgetIsLetGo) {
+    TempFolder folder;
+    view::ViewOptions options = optionsIn(folder);
+    options.clientBytes = 256;  // hello fits, an init of eight objects does not
+    view::LiveView view(options);
+    FeedClient stalled(view.port());
+    ASSERT_TRUE(waitUntil([&] { return view.stats().browsers == 1; }));
+    announce(view, 8);
+    EXPECT_TRUE(waitUntil([&] {
+        view::ViewStats stats = view.stats();
+        return stats.browsersLetGo == 1 && stats.browsers == 0;
+    }));
+}
+
+// A client that sends part of a header and waits: when every slot is taken,
+// the one that has waited longest is closed so that a new client is served.
+TEST(LiveViewBounds, NewClientTakesTheSlotOfTheLongestWaitingHeader) {
+    TempFolder folder;
+    view::ViewOptions options = optionsIn(folder);
+    options.maxConnections = 2;
+    view::LiveView view(options);
+    boost::asio::io_context io;
+    const boost::asio::ip::tcp::endpoint endpoint(boost::asio::ip::make_address("127.0.0.1"),
+                                                  view.port());
+    std::vector<std::unique_ptr<boost::asio::ip::tcp::socket>> slow;
+    for (int i = 0; i < 2; ++i) {
+        slow.push_back(std::make_unique<boost::asio::ip::tcp::socket>(io));
+        slow.back()->connect(endpoint);
+        boost::asio::write(*slow.back(), boost::asio::buffer(std::string("GET / HTTP/1.1\r\n")));
+        ASSERT_TRUE(waitUntil([&] { return view.stats().openSessions == slow.size(); }));
+    }
+    EXPECT_EQ(wenlox::test::httpRequest(view.port(), "GET", "/").status, 200);
+    // The oldest was closed; the second still waits for the rest of its header.
+    slow[0]->non_blocking(true);
+    char byte = 0;
+    boost::system::error_code error;
+    EXPECT_TRUE(waitUntil([&] {
+        slow[0]->read_some(boost::asio::buffer(&byte, 1), error);
+        return error && error != boost::asio::error::would_block;
+    }));
+    EXPECT_EQ(view.stats().sessionSlots, 2u);
 }
 
 TEST(LiveViewHttp, PageMeshAndFeedAsABrowserSeesThem) {

@@ -161,6 +161,32 @@ INSTANTIATE_TEST_SUITE_P(
                       FeedCase{"evil.example:8760", "http://evil.example:8760", 403},
                       FeedCase{"127.0.0.1.evil.example:8760", "", 403}));
 
+struct HostCase {
+    const char* host;
+    int hostHeaders;
+    int status;  // of the page, from a server on loopback
+};
+
+class HostHeaders : public ServedFiles, public ::testing::WithParamInterface<HostCase> {};
+
+TEST_P(HostHeaders, OnlyOneWellFormedHostIsServed) {
+    const HostCase& row = GetParam();
+    view::ViewRequest request{"GET", "/", row.host, "", false};
+    request.hostHeaders = row.hostHeaders;
+    EXPECT_EQ(router->route(request).status, row.status) << row.host;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostHeaders,
+    ::testing::Values(HostCase{"127.0.0.1", 1, 200}, HostCase{"localhost:8760", 1, 200},
+                      HostCase{"[::1]", 1, 200}, HostCase{"127.1.2.3:65535", 1, 200},
+                      HostCase{"127.0.0.1:80@evil.com", 1, 400}, HostCase{"localhost:evil", 1, 400},
+                      HostCase{"localhost:", 1, 400}, HostCase{"localhost:65536", 1, 400},
+                      HostCase{"localhost:8760:1", 1, 400}, HostCase{"[::1]x", 1, 400},
+                      HostCase{"[::1", 1, 400}, HostCase{"[evil.com]", 1, 400},
+                      HostCase{"local host", 1, 400}, HostCase{"", 1, 400},
+                      HostCase{"127.0.0.1", 0, 400}, HostCase{"127.0.0.1", 2, 400}));
+
 TEST_F(ServedFiles, ServerBoundBeyondLoopbackTakesAnyHostButStillItsOwnOrigin) {
     view::ViewRouter open(root / "web", *meshes, false);
     EXPECT_EQ(
@@ -168,6 +194,7 @@ TEST_F(ServedFiles, ServerBoundBeyondLoopbackTakesAnyHostButStillItsOwnOrigin) {
         101);
     EXPECT_EQ(open.route({"GET", "/feed", "viewer.lan:8760", "http://evil.example", true}).status,
               403);
+    EXPECT_EQ(open.route({"GET", "/", "viewer.lan:80@evil.example", "", false}).status, 400);
 }
 
 }  // namespace

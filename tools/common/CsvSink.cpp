@@ -1,6 +1,7 @@
 #include "CsvSink.h"
 
 #include <string>
+#include <string_view>
 
 #include "NumberText.h"
 
@@ -8,10 +9,18 @@ namespace wenlox::tools {
 
 namespace {
 
+// A spreadsheet runs a cell that begins with one of these as a formula (a tab
+// or carriage return first hides one that follows): such a text gets a
+// leading apostrophe, which the spreadsheet shows as text and does not evaluate.
+bool looksLikeFormula(const std::string& text) {
+    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string::npos;
+}
+
 std::string csvCell(const std::string& text) {
-    if (text.find_first_of(",\"") == std::string::npos) return text;
+    const std::string cell = looksLikeFormula(text) ? "'" + text : text;
+    if (cell.find_first_of(",\"\r\n") == std::string::npos) return cell;
     std::string quoted = "\"";
-    for (char c : text) {
+    for (char c : cell) {
         if (c == '"') quoted += '"';
         quoted += c;
     }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <vector>
 
+#include "RecordingFileKind.h"
 #include "StreamDecoder.h"
 #include "SummaryCounter.h"
 #include "ToolError.h"
@@ -44,6 +45,7 @@ ConnectionSummary receiveStream(std::istream& input, const std::string& name, Re
 }
 
 ConnectionSummary receiveFile(const std::string& path, RecordSink& sinks) {
+    requireRecordingFileKind(path);
     errno = 0;
     std::ifstream input(path, std::ios::binary);
     if (!input) throw ToolError("open recording", path, lastFileErrorText());

@@ -1,5 +1,6 @@
 #include "JsonLinesSink.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "NumberText.h"
@@ -16,10 +17,19 @@ Json textField(const char (&field)[N]) {
     return bytesAsLatin1Utf8(fieldBytes(field));
 }
 
+// JSON has no NaN or infinity. They are written as the strings "NaN",
+// "Infinity" and "-Infinity" (as Protocol Buffers' JSON mapping writes them):
+// every JSON reader accepts them, and they tell the three apart.
+Json floatJson(float value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    return floatAsShortestDouble(value);
+}
+
 template <std::size_t N>
 Json floatList(const float (&values)[N]) {
     Json list = Json::array();
-    for (float value : values) list.push_back(floatAsShortestDouble(value));
+    for (float value : values) list.push_back(floatJson(value));
     return list;
 }
 

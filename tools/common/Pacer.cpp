@@ -5,6 +5,20 @@
 
 namespace wenlox::tools {
 
+namespace {
+
+// Longer than any run is paced, and far inside what the clock's integer ticks
+// hold, so that no factor or time stamp makes the conversion overflow.
+constexpr double kLongestDelaySeconds = 1e9;
+
+Pacer::Clock::duration delayOf(double seconds) {
+    if (!(seconds > 0.0)) return Pacer::Clock::duration::zero();
+    return std::chrono::duration_cast<Pacer::Clock::duration>(
+        std::chrono::duration<double>(std::min(seconds, kLongestDelaySeconds)));
+}
+
+}  // namespace
+
 Pacer::Pacer(double factor, std::function<bool()> stopRequested, Timing timing)
     : factor_(factor), stopRequested_(std::move(stopRequested)), timing_(std::move(timing)) {
     if (!stopRequested_) stopRequested_ = [] { return false; };
@@ -19,9 +33,7 @@ bool Pacer::waitUntilDue(double seconds) {
         origin_ = Origin{now, seconds};
         return !stopRequested_();
     }
-    const Clock::time_point due =
-        origin_->wall + std::chrono::duration_cast<Clock::duration>(
-                            std::chrono::duration<double>((seconds - origin_->seconds) / factor_));
+    const Clock::time_point due = origin_->wall + delayOf((seconds - origin_->seconds) / factor_);
     for (Clock::time_point at = now; at < due; at = timing_.now()) {
         if (stopRequested_()) return false;
         timing_.sleepUntil(std::min<Clock::time_point>(due, at + kLongestSleep));

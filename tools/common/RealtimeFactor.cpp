@@ -1,7 +1,6 @@
 #include "RealtimeFactor.h"
 
 #include <charconv>
-#include <cmath>
 
 namespace wenlox::tools {
 
@@ -10,12 +9,12 @@ std::optional<double> parseRealtimeFactor(const std::string& text) {
     const char* end = text.data() + text.size();
     std::from_chars_result result = std::from_chars(text.data(), end, factor);
     if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
-    if (!std::isfinite(factor) || factor <= 0.0) return std::nullopt;
+    if (!(factor >= kMinRealtimeFactor && factor <= kMaxRealtimeFactor)) return std::nullopt;
     return factor;
 }
 
 std::string realtimeFactorProblem(const std::string& text) {
-    return "--realtime: " + text + " is no factor above 0";
+    return "--realtime: " + text + " is no factor from 0.000001 to 1000000";
 }
 
 }  // namespace wenlox::tools

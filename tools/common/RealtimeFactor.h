@@ -7,11 +7,17 @@
 
 namespace wenlox::tools {
 
-// A finite number above 0, the whole text; nothing for any other text.
+// Beyond this range a pace means nothing a user can see: a millionth of real time
+// shows one step in days, a million times as fast shows every step at once.
+constexpr double kMinRealtimeFactor = 1e-6;
+constexpr double kMaxRealtimeFactor = 1e6;
+
+// A number from kMinRealtimeFactor to kMaxRealtimeFactor, the whole text; nothing for any
+// other text.
 std::optional<double> parseRealtimeFactor(const std::string& text);
 
 // What a tool says of a text that parseRealtimeFactor refuses, after its own name:
-// "--realtime: 0 is no factor above 0".
+// "--realtime: 0 is no factor from 0.000001 to 1000000".
 std::string realtimeFactorProblem(const std::string& text);
 
 }  // namespace wenlox::tools

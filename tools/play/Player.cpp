@@ -11,6 +11,7 @@
 #include "tools/common/Pacer.h"
 #include "tools/common/RealtimeFactor.h"
 #include "tools/common/RecordSink.h"
+#include "tools/common/RecordingFileKind.h"
 #include "tools/common/SocketErrorText.h"
 #include "tools/common/SummaryPrinter.h"
 #include "tools/common/ToolError.h"
@@ -105,6 +106,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
             return view::playIntoView(options.path, shown, out, stopRequested);
         }
 #endif
+        requireRecordingFileKind(options.path);
         errno = 0;
         std::ifstream input(options.path, std::ios::binary);
         if (!input) throw ToolError("open recording", options.path, lastFileErrorText());

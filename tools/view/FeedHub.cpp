@@ -8,6 +8,8 @@ namespace wenlox::tools::view {
 
 namespace {
 
+constexpr std::size_t kMeshNamesPerRun = 1024;
+
 SharedMessage share(std::string text) {
     return std::make_shared<const std::string>(std::move(text));
 }
@@ -25,13 +27,14 @@ FeedHub::FeedHub(FeedMode mode, FeedLimits limits, MeshCatalog* meshes)
 
 FeedHub::ClientId FeedHub::join() {
     ClientId id = nextClient_++;
-    auto box = std::make_unique<Mailbox>(limits_.clientFrames);
-    box->pushKept(hello_);
-    if (init_) box->pushKept(init_);
+    sendInitIfChanged();
+    auto box = std::make_unique<Mailbox>(MailboxLimits{limits_.clientFrames, limits_.clientBytes});
+    box->push(hello_, MessageKind::hello);
+    if (init_) box->push(init_, MessageKind::init);
     if (runStart_ && runStart_->first + history_.size() < nextSequence_)
-        box->pushKept(share(historyMessage(runStart_->first, runStart_->second)));
-    for (const HeldFrame& frame : history_) box->pushKept(frame.text);
-    if (end_) box->pushKept(end_);
+        box->push(share(historyMessage(runStart_->first, runStart_->second)), MessageKind::kept);
+    for (const HeldFrame& frame : history_) box->push(frame.text, MessageKind::history);
+    if (end_) box->push(end_, MessageKind::kept);
     mailboxes_[id] = std::move(box);
     return id;
 }
@@ -65,6 +68,7 @@ void FeedHub::apply(const FeedEvent& event) {
 }
 
 void FeedHub::endOfBatch() {
+    sendInitIfChanged();
     if (!frameGrewInBatch_) flushFrame();
     frameGrewInBatch_ = false;
 }
@@ -77,12 +81,14 @@ bool FeedHub::runHasContent() const {
 void FeedHub::startRun() {
     flushFrame();
     if (runHasContent()) {
-        broadcastKept(share(resetMessage()));
+        broadcast(share(resetMessage()), MessageKind::reset);
         ++runNumber_;
     }
     simulation_.reset();
     objects_.clear();
     init_.reset();
+    initChanged_ = false;
+    meshUrls_.clear();
     end_.reset();
     history_.clear();
     historyBytes_ = 0;
@@ -102,12 +108,16 @@ void FeedHub::takeSimulation(const SimulationInfo& simulation) {
 
 void FeedHub::takeObject(const ObjectInfo& object) {
     ++runRecords_;
-    flushFrame();
     objects_[object.index] = object;
-    // An object announced after init (the stream never does this, a damaged
-    // one might) is shown by sending init again with the whole set.
-    if (init_ || (simulation_ && static_cast<int>(objects_.size()) >= simulation_->objectCount))
+    // An object announced or changed after init (the stream never does this, a
+    // damaged or hostile one might, once per record) is shown by one init with
+    // the whole set at the end of the batch.
+    if (init_) {
+        initChanged_ = true;
+    } else if (simulation_ && static_cast<int>(objects_.size()) >= simulation_->objectCount) {
+        flushFrame();
         sendInit();
+    }
 }
 
 void FeedHub::takeSample(const CoordinateSample& sample) {
@@ -124,20 +134,37 @@ void FeedHub::takeSample(const CoordinateSample& sample) {
 void FeedHub::endRun() {
     flushFrame();
     if (!init_ && (simulation_ || !objects_.empty())) sendInit();
+    sendInitIfChanged();
     end_ = share(endMessage(runRecords_));
-    broadcastKept(end_);
+    broadcast(end_, MessageKind::kept);
 }
 
 void FeedHub::sendInit() {
     std::map<int, std::string> meshUrls;
-    if (meshes_) {
-        for (const auto& entry : objects_) {
-            std::optional<std::string> url = meshes_->publish(entry.second.meshName);
-            if (url) meshUrls[entry.first] = *url;
-        }
+    for (const auto& entry : objects_) {
+        std::optional<std::string> url = meshUrl(entry.second.meshName);
+        if (url) meshUrls[entry.first] = *url;
     }
     init_ = share(initMessage(simulation_, objects_, meshUrls, runNumber_));
-    broadcastKept(init_);
+    initChanged_ = false;
+    broadcast(init_, MessageKind::init);
+}
+
+void FeedHub::sendInitIfChanged() {
+    if (!initChanged_) return;
+    flushFrame();
+    sendInit();
+}
+
+// A run's objects name at most 256 meshes at a time, but a stream may rename
+// them with every record: past a bound, further names are drawn as boxes
+// rather than looked up on disk again and again.
+std::optional<std::string> FeedHub::meshUrl(const std::string& meshName) {
+    if (!meshes_) return std::nullopt;
+    auto known = meshUrls_.find(meshName);
+    if (known != meshUrls_.end()) return known->second;
+    if (meshUrls_.size() >= kMeshNamesPerRun) return std::nullopt;
+    return meshUrls_[meshName] = meshes_->publish(meshName);
 }
 
 void FeedHub::flushFrame() {
@@ -162,8 +189,8 @@ void FeedHub::remember(const SharedMessage& frame, int32_t time) {
     }
 }
 
-void FeedHub::broadcastKept(const SharedMessage& text) {
-    for (auto& entry : mailboxes_) entry.second->pushKept(text);
+void FeedHub::broadcast(const SharedMessage& text, MessageKind kind) {
+    for (auto& entry : mailboxes_) entry.second->push(text, kind);
 }
 
 }  // namespace wenlox::tools::view

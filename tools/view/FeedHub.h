@@ -26,6 +26,9 @@ struct FeedLimits {
     int32_t historyMs = 600000;  // simulated time of history kept, back from the newest frame
     std::size_t historyBytes = 256u << 20;
     std::size_t clientFrames = 512;  // frames queued per browser before it loses some
+    // Everything queued per browser (see Mailbox): the whole history a late
+    // browser is given, and room beyond it.
+    std::size_t clientBytes = historyBytes + (32u << 20);
 };
 
 class FeedHub {
@@ -43,11 +46,13 @@ public:
     void apply(const FeedEvent& event);
     // Called after each batch of events: a frame still being collected goes
     // out when its batch brought no further coordinates, so that a slow
-    // simulation's last step does not wait for the next one.
+    // simulation's last step does not wait for the next one. Objects changed
+    // after init are sent here, in one init for the whole batch.
     void endOfBatch();
 
     uint64_t framesSent() const { return nextSequence_; }
     std::size_t historySize() const { return history_.size(); }
+    std::size_t historyBytes() const { return historyBytes_; }
 
 private:
     void startRun();
@@ -58,9 +63,11 @@ private:
 
     bool runHasContent() const;
     void sendInit();
+    void sendInitIfChanged();
+    std::optional<std::string> meshUrl(const std::string& meshName);
     void flushFrame();
     void remember(const SharedMessage& frame, int32_t time);
-    void broadcastKept(const SharedMessage& text);
+    void broadcast(const SharedMessage& text, MessageKind kind);
 
     FeedLimits limits_;
     MeshCatalog* meshes_;
@@ -72,6 +79,8 @@ private:
     std::optional<SimulationInfo> simulation_;
     std::map<int, ObjectInfo> objects_;
     SharedMessage init_;
+    bool initChanged_ = false;  // objects changed since init_ was built
+    std::map<std::string, std::optional<std::string>> meshUrls_;  // looked up once per run
     SharedMessage end_;
     struct HeldFrame {
         SharedMessage text;

@@ -4,16 +4,20 @@
 // First: it tells Boost.Asio which Windows it builds for.
 #include "tools/view/platform/AsioTarget.h"
 
+#include <algorithm>
+#include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <deque>
 #include <future>
 #include <map>
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "FeedHub.h"
 #include "MeshCatalog.h"
@@ -21,6 +25,7 @@
 #include "ViewRouter.h"
 #include "records/Records.h"
 #include "tools/common/ToolError.h"
+#include "tools/view/platform/ProcessLimits.h"
 
 namespace wenlox::tools::view {
 
@@ -36,14 +41,45 @@ namespace {
 // display frame, and long enough that a fast stream is framed in batches.
 constexpr auto kDrainPeriod = std::chrono::milliseconds(10);
 constexpr auto kHttpTimeout = std::chrono::seconds(30);
+// A request's header has this long to arrive whole: a client that sends part
+// of one and waits holds a session slot no longer.
+constexpr auto kHeaderTimeout = std::chrono::seconds(5);
 constexpr std::size_t kMaxBrowsers = 64;
-constexpr std::size_t kInboxSamples = 1u << 20;
+// Descriptors the view leaves to the rest of the process whatever its
+// browsers do: the receive port, its connections and their recordings.
+constexpr std::size_t kReservedDescriptors = 64;
+// A session may hold two: its socket and the file it sends.
+constexpr std::size_t kDescriptorsPerSession = 2;
+// Accept failures (the process or the system out of descriptors) are retried
+// after a pause that doubles up to the longest, and reported once per interval.
+constexpr auto kFirstAcceptPause = std::chrono::milliseconds(10);
+constexpr auto kLongestAcceptPause = std::chrono::seconds(1);
+constexpr auto kAcceptReportInterval = std::chrono::seconds(10);
 constexpr const char* kServerName = "wenlox-view";
 constexpr const char* kPagePolicy =
     "default-src 'self'; img-src 'self' data: blob:; connect-src 'self' data: blob:; "
     "style-src 'self' 'unsafe-inline'; object-src 'none'; frame-ancestors 'none'";
 
 class FeedSession;
+class HttpSession;
+
+// One of the bounded number of open connections; the slot is free again when
+// its holder lets it go or is destroyed.
+class SessionSlot {
+public:
+    explicit SessionSlot(std::size_t* open) : open_(open) { ++*open_; }
+    SessionSlot(SessionSlot&& other) noexcept : open_(std::exchange(other.open_, nullptr)) {}
+    SessionSlot& operator=(SessionSlot&&) = delete;
+    SessionSlot(const SessionSlot&) = delete;
+    ~SessionSlot() { release(); }
+    void release() {
+        if (open_) --*open_;
+        open_ = nullptr;
+    }
+
+private:
+    std::size_t* open_;
+};
 
 // What the sessions share; lives on (and is only touched from) the server thread.
 struct Core {
@@ -51,8 +87,10 @@ struct Core {
         : meshes(options.meshDir),
           router(options.webDir, meshes, isLoopbackAddress(options.address)),
           hub(options.replay ? FeedMode::replay : FeedMode::live,
-              FeedLimits{options.historyMs, options.historyBytes, options.clientFrames}, &meshes),
-          inbox(kInboxSamples),
+              FeedLimits{options.historyMs, options.historyBytes, options.clientFrames,
+                         options.clientBytes},
+              &meshes),
+          inbox(InboxLimits{}),
           sendBufferBytes(options.sendBufferBytes) {}
 
     MeshCatalog meshes;
@@ -61,11 +99,17 @@ struct Core {
     RecordInbox inbox;
     int sendBufferBytes;
     std::map<FeedHub::ClientId, std::weak_ptr<FeedSession>> sessions;
+    uint64_t browsersLetGo = 0;
+    std::size_t openSessions = 0;  // HTTP and WebSocket, counted by their slots
+    // Sessions in the order they began to wait for a request header: the
+    // oldest waiting one gives its slot up when a new client finds none free.
+    std::deque<std::weak_ptr<HttpSession>> waiting;
 };
 
 class FeedSession : public std::enable_shared_from_this<FeedSession> {
 public:
-    FeedSession(tcp::socket socket, Core& core) : ws_(std::move(socket)), core_(core) {}
+    FeedSession(tcp::socket socket, SessionSlot slot, Core& core)
+        : ws_(std::move(socket)), slot_(std::move(slot)), core_(core) {}
 
     void start(http::request<http::empty_body> request) {
         beast::get_lowest_layer(ws_).expires_never();
@@ -91,6 +135,10 @@ public:
 
     void pump() {
         Mailbox* box = core_.hub.mailbox(id_);
+        if (box && box->overBudget()) {
+            ++core_.browsersLetGo;
+            return close();
+        }
         if (closed_ || !box || box->writing() || box->empty()) return;
         SharedMessage text = box->startWrite();
         ws_.text(true);
@@ -125,14 +173,21 @@ private:
                        });
     }
 
+    // What the browser had queued is freed here; the socket is closed too, so
+    // that a write to a browser that never reads ends now and takes the
+    // session with it.
     void close() {
         if (closed_) return;
         closed_ = true;
         core_.hub.leave(id_);
         core_.sessions.erase(id_);
+        beast::error_code ignored;
+        beast::get_lowest_layer(ws_).socket().close(ignored);
+        platform::returnFreedMemory();
     }
 
     websocket::stream<beast::tcp_stream> ws_;
+    SessionSlot slot_;
     Core& core_;
     beast::flat_buffer incoming_;
     FeedHub::ClientId id_ = 0;
@@ -153,14 +208,40 @@ void setCommonHeaders(Response& response, const std::string& contentType, bool k
 
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
 public:
-    HttpSession(tcp::socket socket, Core& core) : stream_(std::move(socket)), core_(core) {}
+    HttpSession(tcp::socket socket, Core& core)
+        : stream_(std::move(socket)), slot_(&core.openSessions), core_(core) {}
 
     void start() { readRequest(); }
+
+    bool waitingForHeader() const { return waitingForHeader_; }
+
+    // Gives the slot up for a newer client: the socket closes now, the
+    // session ends with the read it was waiting in.
+    void evict() {
+        waitingForHeader_ = false;
+        slot_.release();
+        beast::error_code ignored;
+        stream_.socket().close(ignored);
+    }
 
 private:
     void readRequest() {
         parser_.emplace();
         parser_->header_limit(16 * 1024);
+        stream_.expires_after(kHeaderTimeout);
+        waitingForHeader_ = true;
+        core_.waiting.push_back(weak_from_this());
+        http::async_read_header(stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code error, std::size_t) {
+                                    self->onHeader(error);
+                                });
+    }
+
+    void onHeader(beast::error_code error) {
+        waitingForHeader_ = false;
+        if (error) return shutDown();
+        // The view takes no request bodies: what a GET or HEAD carries is read
+        // (within the parser's body limit) and ignored; other methods are refused.
         stream_.expires_after(kHttpTimeout);
         http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code error, std::size_t) {
@@ -175,13 +256,15 @@ private:
         asked.method = std::string(request.method_string());
         asked.target = std::string(request.target());
         asked.host = std::string(request[http::field::host]);
+        asked.hostHeaders = static_cast<int>(request.count(http::field::host));
         asked.origin = std::string(request[http::field::origin]);
         asked.upgrade = websocket::is_upgrade(request);
         ViewReply reply = core_.router.route(asked);
         if (reply.acceptFeed && core_.sessions.size() >= kMaxBrowsers)
             reply = ViewReply{503, "text/plain; charset=utf-8", "too many browsers\n", {}, false};
         if (reply.acceptFeed) {
-            auto session = std::make_shared<FeedSession>(stream_.release_socket(), core_);
+            auto session =
+                std::make_shared<FeedSession>(stream_.release_socket(), std::move(slot_), core_);
             session->start(std::move(request));
             return;
         }
@@ -239,10 +322,37 @@ private:
     }
 
     beast::tcp_stream stream_;
+    SessionSlot slot_;
     Core& core_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
+    bool waitingForHeader_ = false;
 };
+
+// Frees a slot by closing the session that has waited longest for a header.
+bool evictOldestWaiting(Core& core) {
+    while (!core.waiting.empty()) {
+        std::shared_ptr<HttpSession> session = core.waiting.front().lock();
+        core.waiting.pop_front();
+        if (session && session->waitingForHeader()) {
+            session->evict();
+            return true;
+        }
+    }
+    return false;
+}
+
+// The waiting list holds an entry per request read; those of sessions gone
+// or served are dropped once they outnumber the slots.
+void pruneWaiting(Core& core, std::size_t slots) {
+    if (core.waiting.size() <= 2 * slots) return;
+    std::deque<std::weak_ptr<HttpSession>> still;
+    for (auto& entry : core.waiting) {
+        auto session = entry.lock();
+        if (session && session->waitingForHeader()) still.push_back(entry);
+    }
+    core.waiting.swap(still);
+}
 
 tcp::endpoint resolveEndpoint(asio::io_context& io, const ViewOptions& options) {
     tcp::resolver resolver(io);
@@ -261,7 +371,12 @@ tcp::endpoint resolveEndpoint(asio::io_context& io, const ViewOptions& options) 
 class LiveView::Server {
 public:
     explicit Server(const ViewOptions& options)
-        : options_(options), core_(options), acceptor_(io_), drainTimer_(io_) {
+        : options_(options),
+          core_(options),
+          acceptor_(io_),
+          drainTimer_(io_),
+          acceptPauseTimer_(io_),
+          slots_(sessionSlots(options)) {
         listen();
         acceptNext();
         scheduleDrain();
@@ -269,6 +384,7 @@ public:
     }
 
     ~Server() {
+        stopping_ = true;
         io_.stop();
         if (thread_.joinable()) thread_.join();
     }
@@ -305,11 +421,53 @@ private:
         port_ = acceptor_.local_endpoint().port();
     }
 
+    static std::size_t sessionSlots(const ViewOptions& options) {
+        std::size_t limit = platform::descriptorLimit();
+        std::size_t available = limit > kReservedDescriptors
+                                    ? (limit - kReservedDescriptors) / kDescriptorsPerSession
+                                    : 0;
+        return std::max<std::size_t>(1, std::min(options.maxConnections, available));
+    }
+
     void acceptNext() {
         acceptor_.async_accept([this](beast::error_code error, tcp::socket socket) {
             if (error == asio::error::operation_aborted) return;
-            if (!error) std::make_shared<HttpSession>(std::move(socket), core_)->start();
+            if (error) return acceptFailed(error);
+            acceptPause_ = std::chrono::milliseconds(0);
+            admit(std::move(socket));
             acceptNext();
+        });
+    }
+
+    void admit(tcp::socket socket) {
+        pruneWaiting(core_, slots_);
+        if (core_.openSessions >= slots_ && !evictOldestWaiting(core_)) {
+            ++refused_;
+            beast::error_code ignored;
+            socket.close(ignored);
+            return;
+        }
+        std::make_shared<HttpSession>(std::move(socket), core_)->start();
+    }
+
+    void acceptFailed(const beast::error_code& error) {
+        ++acceptFailures_;
+        const auto now = std::chrono::steady_clock::now();
+        if (!lastAcceptReport_ || now - *lastAcceptReport_ >= kAcceptReportInterval) {
+            if (options_.report)
+                options_.report("live view: " + std::to_string(acceptFailures_) +
+                                (acceptFailures_ == 1 ? " connection" : " connections") +
+                                " could not be accepted (" + error.message() +
+                                "); retrying, reported again at most every " +
+                                std::to_string(kAcceptReportInterval.count()) + " s");
+            acceptFailures_ = 0;
+            lastAcceptReport_ = now;
+        }
+        acceptPause_ = std::clamp<std::chrono::milliseconds>(2 * acceptPause_, kFirstAcceptPause,
+                                                             kLongestAcceptPause);
+        acceptPauseTimer_.expires_after(acceptPause_);
+        acceptPauseTimer_.async_wait([this](beast::error_code waitError) {
+            if (!waitError) acceptNext();
         });
     }
 
@@ -324,7 +482,11 @@ private:
 
     void drain() {
         core_.inbox.takeAll(batch_);
-        batch_.replay([this](const FeedEvent& event) { core_.hub.apply(event); });
+        const bool whole = batch_.replay([this](const FeedEvent& event) {
+            core_.hub.apply(event);
+            return !stopping_.load(std::memory_order_relaxed);
+        });
+        if (!whole) return;
         core_.hub.endOfBatch();
         std::vector<std::shared_ptr<FeedSession>> live;
         for (auto& entry : core_.sessions)
@@ -336,10 +498,16 @@ private:
         ViewStats stats;
         stats.browsers = core_.sessions.size();
         stats.framesSent = core_.hub.framesSent();
+        stats.browsersLetGo = core_.browsersLetGo;
+        stats.openSessions = core_.openSessions;
+        stats.sessionSlots = slots_;
+        stats.connectionsRefused = refused_;
         for (FeedHub::ClientId id : core_.hub.clients())
             if (Mailbox* box = core_.hub.mailbox(id))
                 stats.droppedFrames.push_back(box->droppedFrames());
-        stats.droppedSamples = core_.inbox.droppedSamples();
+        InboxDrops dropped = core_.inbox.dropped();
+        stats.droppedSamples = dropped.samples;
+        stats.droppedRecords = dropped.controls;
         return stats;
     }
 
@@ -350,8 +518,16 @@ private:
     asio::io_context io_;
     tcp::acceptor acceptor_;
     asio::steady_timer drainTimer_;
+    asio::steady_timer acceptPauseTimer_;
+    std::size_t slots_;
+    std::chrono::milliseconds acceptPause_{0};
+    uint64_t acceptFailures_ = 0;  // since the last report
+    std::optional<std::chrono::steady_clock::time_point> lastAcceptReport_;
+    uint64_t refused_ = 0;
     InboxBatch batch_;  // kept between drains for its storage
     uint16_t port_ = 0;
+    // Set by the destructor, so that a drain of a large batch ends at once.
+    std::atomic<bool> stopping_{false};
     std::thread thread_;
 };
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@ class SimData;
 namespace wenlox::tools::view {
 
 constexpr uint16_t kDefaultViewPort = 8760;
+constexpr std::size_t kDefaultViewConnections = 128;
 
 struct ViewOptions {
     std::string address = "127.0.0.1";
@@ -29,14 +31,26 @@ struct ViewOptions {
     int32_t historyMs = 600000;
     std::size_t historyBytes = 256u << 20;
     std::size_t clientFrames = 512;  // frames queued per browser before it loses some
-    int sendBufferBytes = 0;         // socket send buffer per browser; 0: the system's
+    // All queued per browser before it is let go: the history, and room beyond it.
+    std::size_t clientBytes = historyBytes + (32u << 20);
+    int sendBufferBytes = 0;  // socket send buffer per browser; 0: the system's
+    // HTTP and WebSocket connections served at once; fewer where the process's
+    // descriptor limit would not leave enough for the rest of the tool.
+    std::size_t maxConnections = kDefaultViewConnections;
+    // Told, from the server's thread, what the view cannot do (accept failures).
+    std::function<void(const std::string& line)> report;
 };
 
 struct ViewStats {
     std::size_t browsers = 0;
     uint64_t framesSent = 0;              // frames made from the stream
     std::vector<uint64_t> droppedFrames;  // per connected browser
+    uint64_t browsersLetGo = 0;           // closed for staying over their byte budget
+    std::size_t openSessions = 0;         // HTTP and WebSocket connections now
+    std::size_t sessionSlots = 0;         // how many there may be at once
+    uint64_t connectionsRefused = 0;      // closed at once: every slot busy and none idle
     uint64_t droppedSamples = 0;          // lost before framing (server thread behind)
+    uint64_t droppedRecords = 0;          // simulation and object records lost the same way
 };
 
 class LiveView {

@@ -1,6 +1,9 @@
-// The messages waiting for one browser. Frames beyond a bounded number are
-// dropped, oldest first, so that a browser that reads slowly only ever costs
-// its own frames; every other message is kept.
+// The messages waiting for one browser, within one byte budget for all of
+// them. Frames beyond a bounded number are dropped, oldest first, so that a
+// browser that reads slowly only ever costs its own frames. Past the budget
+// it first loses frames (and the history it got on joining), then the init
+// and reset messages that a later reset or init has superseded; a browser
+// still over budget is over: its connection is to be closed.
 #ifndef WENLOX_TOOLS_VIEW_MAILBOX_H
 #define WENLOX_TOOLS_VIEW_MAILBOX_H
 
@@ -14,14 +17,28 @@ namespace wenlox::tools::view {
 
 using SharedMessage = std::shared_ptr<const std::string>;
 
+// What a queued message is to the budget.
+enum class MessageKind {
+    hello,    // opens every feed: never dropped
+    frame,    // counted against the frame limit, dropped first
+    history,  // recent frames a joining browser gets: dropped with the frames
+    init,     // superseded by a later init or reset
+    reset,    // superseded by a later reset
+    kept,     // end: dropped only with everything before a later reset
+};
+
+struct MailboxLimits {
+    std::size_t frames = 512;
+    std::size_t bytes = 32u << 20;
+};
+
 class Mailbox {
 public:
-    explicit Mailbox(std::size_t frameLimit) : frameLimit_(frameLimit) {}
+    explicit Mailbox(MailboxLimits limits) : limits_(limits) {}
 
-    void pushFrame(SharedMessage text);
-    // Not subject to the limit: hello, init, reset, end, and the history a
-    // browser gets on joining (the history has its own bound).
-    void pushKept(SharedMessage text);
+    void push(SharedMessage text, MessageKind kind);
+    void pushFrame(SharedMessage text) { push(std::move(text), MessageKind::frame); }
+    void pushKept(SharedMessage text) { push(std::move(text), MessageKind::kept); }
 
     bool empty() const { return entries_.empty(); }
     // The message to write next. It stays queued, and can no longer be
@@ -30,19 +47,32 @@ public:
     void finishWrite();
     bool writing() const { return writing_; }
 
-    uint64_t droppedFrames() const { return dropped_; }
+    // Still over budget after dropping all it may: the browser is to be let go.
+    bool overBudget() const { return bytes_ > limits_.bytes; }
+    std::size_t bytesQueued() const { return bytes_; }
+    uint64_t droppedFrames() const { return droppedFrames_; }
+    uint64_t droppedMessages() const { return droppedMessages_; }
 
 private:
     struct Entry {
         SharedMessage text;
-        bool isFrame;
+        MessageKind kind;
     };
-    bool dropOldestFrame();
+    using Iterator = std::deque<Entry>::iterator;
 
-    std::size_t frameLimit_;
+    Iterator firstDroppable() { return entries_.begin() + (writing_ ? 1 : 0); }
+    void enforceFrameLimit();
+    void enforceBudget();
+    bool dropOldestFrame();
+    bool dropSuperseded();
+    Iterator erase(Iterator it);
+
+    MailboxLimits limits_;
     std::deque<Entry> entries_;
     std::size_t frames_ = 0;
-    uint64_t dropped_ = 0;
+    std::size_t bytes_ = 0;
+    uint64_t droppedFrames_ = 0;
+    uint64_t droppedMessages_ = 0;
     bool writing_ = false;
 };
 

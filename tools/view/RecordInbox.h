@@ -1,10 +1,12 @@
 // The one place the receive thread and the view's server thread meet: a
 // short critical section per record, so the receive loop never waits on a
-// browser. Coordinates beyond a bound are dropped here too, should the server
-// thread ever fall behind the stream.
+// browser. Whatever arrives, what waits here stays within a bound in entries
+// and in bytes: a repeated simulation or object record replaces what it
+// describes, and past the bound records are dropped and counted, never held.
 #ifndef WENLOX_TOOLS_VIEW_RECORDINBOX_H
 #define WENLOX_TOOLS_VIEW_RECORDINBOX_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -15,19 +17,29 @@
 
 namespace wenlox::tools::view {
 
+struct InboxLimits {
+    std::size_t samples = 1u << 18;  // coordinates per hand-over (10 ms apart)
+    std::size_t controls = 4096;     // other events per hand-over (run markers always pass)
+    std::size_t bytes = 16u << 20;   // both together, text fields included
+};
+
 // What arrived between two drains. Coordinates, nearly all of the traffic,
 // are kept apart in their own compact list; every other event notes how many
 // coordinates came before it, so that `replay` restores the order.
 class InboxBatch {
 public:
+    // `visit` returns false to stop the replay (the view is shutting down).
     template <class Visitor>
-    void replay(Visitor&& visit) const {
+    bool replay(Visitor&& visit) const {
         std::size_t next = 0;
         for (const auto& control : controls_) {
-            for (; next < control.first; ++next) visit(FeedEvent(samples_[next]));
-            visit(control.second);
+            for (; next < control.first; ++next)
+                if (!visit(FeedEvent(samples_[next]))) return false;
+            if (!visit(control.second)) return false;
         }
-        for (; next < samples_.size(); ++next) visit(FeedEvent(samples_[next]));
+        for (; next < samples_.size(); ++next)
+            if (!visit(FeedEvent(samples_[next]))) return false;
+        return true;
     }
     std::size_t size() const { return samples_.size() + controls_.size(); }
 
@@ -41,22 +53,46 @@ private:
     std::vector<std::pair<std::size_t, FeedEvent>> controls_;
 };
 
+struct InboxDrops {
+    uint64_t samples = 0;
+    uint64_t controls = 0;
+};
+
 class RecordInbox {
 public:
-    explicit RecordInbox(std::size_t sampleLimit) : sampleLimit_(sampleLimit) {}
+    explicit RecordInbox(InboxLimits limits = {});
 
     void push(const CoordinateSample& sample);
     void push(FeedEvent event);
     // Hands over what arrived and takes `batch`'s storage back for reuse, so
     // that a steady stream allocates nothing.
     void takeAll(InboxBatch& batch);
-    uint64_t droppedSamples() const;
+    InboxDrops dropped() const;
+    uint64_t droppedSamples() const { return dropped().samples; }
+
+    // What a pending event costs against the byte bound.
+    static std::size_t costOf(const FeedEvent& event);
 
 private:
+    static constexpr int kNoSlot = -1;
+
+    bool replaceObject(const ObjectInfo& object);
+    bool replaceSimulation(SimulationInfo& simulation);
+    void startSegment();
+    bool fits(std::size_t cost) const;
+    void append(FeedEvent event, std::size_t cost);
+
     mutable std::mutex mutex_;
+    InboxLimits limits_;
     InboxBatch pending_;
-    std::size_t sampleLimit_;
-    uint64_t dropped_ = 0;
+    std::size_t pendingBytes_ = 0;
+    InboxDrops dropped_;
+    // Within the current run's pending events: where each object's record and
+    // the simulation record sit, and how many coordinates had come before the
+    // latter, so that a repeat replaces them in place.
+    std::array<int, 256> objectSlot_;
+    int simulationSlot_ = kNoSlot;
+    std::size_t samplesAtSimulation_ = 0;
 };
 
 }  // namespace wenlox::tools::view

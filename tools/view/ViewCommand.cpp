@@ -34,6 +34,12 @@ void addViewOptions(CLI::App& app, ViewCommandOptions& options) {
     app.add_option("--mesh-dir", options.meshDir,
                    "folder whose mesh files the view may load for the objects")
         ->type_name("DIR");
+    app.add_option("--view-connections", options.maxConnections,
+                   "HTTP and WebSocket connections the view serves at once (the oldest idle "
+                   "one makes room for a new one)")
+        ->type_name("N")
+        ->check(CLI::Range(std::size_t{1}, std::size_t{4096}))
+        ->capture_default_str();
     // A bare --view takes no value, and CLI11 then calls no value callback: the default
     // endpoint is filled in once parsing is complete.
     app.parse_complete_callback([view, &options] {
@@ -51,6 +57,8 @@ std::unique_ptr<LiveView> startView(const ViewCommandOptions& options, bool repl
     settings.meshDir = options.meshDir;
     settings.webDir = defaultWebDir(nullptr);
     settings.replay = replay;
+    settings.maxConnections = options.maxConnections;
+    settings.report = [&status](const std::string& line) { status << line + "\n" << std::flush; };
     auto view = std::make_unique<LiveView>(settings);
     status << "live view: " << view->url() << std::endl;
     if (!std::filesystem::exists(settings.webDir / "index.html"))

@@ -23,16 +23,18 @@ struct ViewCommandOptions {
     std::string endpoint;  // [ADDR:]PORT; empty: no view
     std::string meshDir;
     std::optional<double> pace;  // set: records are shown at their times, this many times as fast
+    std::size_t maxConnections = kDefaultViewConnections;  // --view-connections
 };
 
-// Adds --view [[ADDR:]PORT] and --mesh-dir DIR to a tool's command line, and kViewHelp
-// as the help's footer.
+// Adds --view [[ADDR:]PORT], --mesh-dir DIR and --view-connections N to a tool's command line, and
+// kViewHelp as the help's footer.
 void addViewOptions(CLI::App& app, ViewCommandOptions& options);
 
 // The help text that explains the view's addresses and what it exposes.
 extern const char* const kViewHelp;
 
-// Starts the view for a tool; prints its URL on `status`. Throws ToolError
+// Starts the view for a tool; prints its URL on `status`, and later what the
+// view cannot do (from its own thread, a whole line at a time). Throws ToolError
 // (a bad endpoint, a port in use, a mesh folder that is none).
 std::unique_ptr<LiveView> startView(const ViewCommandOptions& options, bool replay,
                                     std::ostream& status);

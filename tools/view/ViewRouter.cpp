@@ -18,13 +18,17 @@ std::string lowered(std::string text) {
     return text;
 }
 
-// The host part of a Host header: "[::1]:80" gives "[::1]", "a:80" gives "a".
-std::string hostName(const std::string& host) {
-    if (!host.empty() && host.front() == '[') {
-        std::size_t close = host.find(']');
-        return close == std::string::npos ? host : host.substr(0, close + 1);
-    }
-    return host.substr(0, host.find(':'));
+bool allOf(const std::string& text, const char* allowed) {
+    return !text.empty() && text.find_first_not_of(allowed) == std::string::npos;
+}
+
+const char* const kDigits = "0123456789";
+const char* const kNameCharacters =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_";
+const char* const kIpv6Characters = "0123456789abcdefABCDEF:.";
+
+bool isPort(const std::string& text) {
+    return text.size() <= 5 && allOf(text, kDigits) && std::stoul(text) <= 65535;
 }
 
 bool isLoopbackIpv4(const std::string& name) {
@@ -57,8 +61,30 @@ ViewReply fileReply(const std::filesystem::path& file) {
 
 }  // namespace
 
+std::optional<HostHeader> parseHostHeader(const std::string& host) {
+    HostHeader parsed;
+    std::size_t nameEnd = 0;
+    if (!host.empty() && host.front() == '[') {
+        nameEnd = host.find(']');
+        if (nameEnd == std::string::npos || !allOf(host.substr(1, nameEnd - 1), kIpv6Characters))
+            return std::nullopt;
+        ++nameEnd;
+    } else {
+        nameEnd = std::min(host.find(':'), host.size());
+        if (!allOf(host.substr(0, nameEnd), kNameCharacters)) return std::nullopt;
+    }
+    parsed.name = host.substr(0, nameEnd);
+    if (nameEnd == host.size()) return parsed;
+    if (host[nameEnd] != ':') return std::nullopt;
+    parsed.port = host.substr(nameEnd + 1);
+    if (!isPort(parsed.port)) return std::nullopt;
+    return parsed;
+}
+
 bool isLoopbackHost(const std::string& host) {
-    std::string name = lowered(hostName(host));
+    std::optional<HostHeader> parsed = parseHostHeader(host);
+    if (!parsed) return false;
+    std::string name = lowered(parsed->name);
     return name == "localhost" || name == "[::1]" || isLoopbackIpv4(name);
 }
 
@@ -75,6 +101,8 @@ ViewRouter::ViewRouter(const std::filesystem::path& webDir, MeshCatalog& meshes,
 }
 
 ViewReply ViewRouter::route(const ViewRequest& request) const {
+    if (request.hostHeaders != 1) return textReply(400, "exactly one Host header is needed");
+    if (!parseHostHeader(request.host)) return textReply(400, "the Host header is malformed");
     if (loopbackOnly_ && !isLoopbackHost(request.host))
         return textReply(403, "Host " + request.host + " is not this machine's loopback");
     if (request.method != "GET" && request.method != "HEAD")

@@ -4,6 +4,7 @@
 #define WENLOX_TOOLS_VIEW_VIEWROUTER_H
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace wenlox::tools::view {
@@ -16,6 +17,7 @@ struct ViewRequest {
     std::string host;    // the Host header
     std::string origin;  // the Origin header, empty when absent
     bool upgrade = false;
+    int hostHeaders = 1;  // how many Host headers came: one is needed, no more
 };
 
 struct ViewReply {
@@ -26,7 +28,16 @@ struct ViewReply {
     bool acceptFeed = false;     // 101: go on as the feed's WebSocket
 };
 
-// True for a Host header that names this machine's loopback interface.
+// A Host header's host and optional port, for a header of that shape only: a
+// name of letters, digits, dots, dashes and underscores, a dotted address or
+// a bracketed IPv6 one, then nothing or ':' and a port of 0 to 65535.
+struct HostHeader {
+    std::string name;  // "[::1]" keeps its brackets
+    std::string port;  // empty when absent
+};
+std::optional<HostHeader> parseHostHeader(const std::string& host);
+
+// True for a well-formed Host header that names this machine's loopback interface.
 bool isLoopbackHost(const std::string& host);
 
 // A WebSocket upgrade is taken when it comes without Origin (no browser page

@@ -1,0 +1,542 @@
+// wenlox-recv and its live view under attack on loopback: floods of simulation
+// and object records with no browser, a browser that never reads, thousands of
+// half-sent HTTP requests, inputs that are no recording, and --realtime factors
+// beyond reason. Every attack is bounded in bytes, connections and time, and
+// asserts its bound: peak resident memory, descriptors, the time a stream takes
+// beside the attack, and the time the tool takes to stop once Ctrl-C asks it to.
+// The figures are recorded as test properties, so a run's report shows them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ProcessResources.h"
+#include "records/WireFormat.h"
+#include "tests/fuzz/SeedStreams.h"
+#include "tests/robustness/platform/AttackLimits.h"
+#include "tests/support/RawSocket.h"
+#include "tests/support/WatchedText.h"
+#include "tools/common/RealtimeFactor.h"
+#include "tools/play/Player.h"
+#include "tools/recv/RecvCommand.h"
+
+using namespace wenlox::tools;
+using namespace std::chrono_literals;
+using seeds::Bytes;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int64_t kMiB = 1024 * 1024;
+// Every wait for an event has this long: far more than any of them takes on
+// an idle machine, so that two busy cores do not make a test fail.
+constexpr auto kEventDeadline = 60s;
+// Ctrl-C must end the tool within a second; the assertion leaves room for a
+// loaded machine, and the figure itself is recorded.
+constexpr auto kStopDeadline = 10s;
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define WENLOX_ATTACK_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define WENLOX_ATTACK_UNDER_ASAN 1
+#endif
+#if defined(WENLOX_ATTACK_UNDER_ASAN)
+// The sanitizer keeps freed memory in quarantine (256 MiB) and shadows what
+// is in use: resident figures grow by that much whatever the tool keeps.
+constexpr int64_t kSanitizerAllowance = int64_t{384} * 1024 * 1024;
+#else
+constexpr int64_t kSanitizerAllowance = 0;
+#endif
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The highest resident memory seen while it runs, sampled from a thread.
+class PeakMemory {
+public:
+    PeakMemory() : before_(wenlox::test::residentBytes()) {
+        if (!before_) return;
+        peak_ = *before_;
+        sampler_ = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (!done_) {
+                if (auto now = wenlox::test::residentBytes()) peak_ = std::max(peak_, *now);
+                wake_.wait_for(lock, 10ms);
+            }
+        });
+    }
+    ~PeakMemory() { finish(); }
+
+    // Growth over the figure at construction; empty where none is known.
+    std::optional<int64_t> growth() {
+        finish();
+        if (!before_) return std::nullopt;
+        return peak_ - *before_;
+    }
+    std::optional<int64_t> before() const { return before_; }
+
+private:
+    void finish() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        if (sampler_.joinable()) sampler_.join();
+    }
+
+    std::optional<int64_t> before_;
+    int64_t peak_ = 0;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::thread sampler_;
+};
+
+// wenlox-recv --view 127.0.0.1:0 --format none, in a thread of its own; the
+// stop flag is what its Ctrl-C handler sets.
+class ViewedRecv {
+public:
+    ViewedRecv() {
+        RecvOptions options;
+        options.port = 0;
+        options.format = OutputFormat::none;
+        options.view.endpoint = "127.0.0.1:0";
+        std::promise<int> bound;
+        std::future<int> boundPort = bound.get_future();
+        finished_ =
+            std::async(std::launch::async, [this, options, bound = std::move(bound)]() mutable {
+                bool announced = false;
+                return runRecv(
+                    options, out, status, [this] { return stop_.load(); },
+                    [&](int port) {
+                        if (!announced) bound.set_value(port);
+                        announced = true;
+                    });
+            });
+        if (boundPort.wait_for(kEventDeadline) == std::future_status::ready) port = boundPort.get();
+        const std::string prefix = "live view: http://127.0.0.1:";
+        if (status.waitFor(prefix, 1, kEventDeadline)) {
+            const std::string text = status.text();
+            viewPort = std::stoi(text.substr(text.find(prefix) + prefix.size()));
+        }
+    }
+    ~ViewedRecv() { stopAndTimeExit(); }
+
+    // Seconds from the stop request to the tool's return; empty when it did
+    // not return within kStopDeadline.
+    std::optional<double> stopAndTimeExit() {
+        if (!finished_.valid()) return 0.0;
+        const auto start = Clock::now();
+        stop_ = true;
+        if (finished_.wait_for(kStopDeadline) != std::future_status::ready) {
+            finished_.wait();  // the test fails, but nothing runs on after it
+            return std::nullopt;
+        }
+        finished_.get();
+        return secondsSince(start);
+    }
+
+    // The nth connection's summary has been printed.
+    bool waitForSummary(int connection) {
+        return out.waitFor("connection " + std::to_string(connection) + ": ", 1, kEventDeadline);
+    }
+
+    int port = 0;
+    int viewPort = 0;
+    wenlox::test::WatchedText out;
+    wenlox::test::WatchedText status;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::future<int> finished_;
+};
+
+// A raw loopback client that can also read, with a deadline, and shrink its
+// receive buffer first: a browser that reads nothing.
+class RawClient {
+public:
+    bool connectTo(int port, int receiveBuffer = 0) {
+        socket_ = wenlox::test::RawSocket(winsock::socket(AF_INET, SOCK_STREAM, 0));
+        if (!socket_.valid()) return false;
+        if (receiveBuffer > 0)
+            winsock::setsockopt(socket_.get(), SOL_SOCKET, SO_RCVBUF,
+                                reinterpret_cast<const char*>(&receiveBuffer),
+                                sizeof receiveBuffer);
+        sockaddr_in address = wenlox::test::loopbackAddress(port);
+        return winsock::connect(socket_.get(), reinterpret_cast<const sockaddr*>(&address),
+                                sizeof address) == 0;
+    }
+
+    bool sendText(const std::string& text) {
+        return socket_.sendAll(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    }
+
+    // The first bytes of the answer; empty when none came before the deadline
+    // (the socket is then shut down, which ends the read).
+    std::string receiveSome() {
+        auto read = std::async(std::launch::async, [this] {
+            char buffer[256];
+            const int got = winsock::recv(socket_.get(), buffer, sizeof buffer, 0);
+            return got > 0 ? std::string(buffer, static_cast<std::size_t>(got)) : std::string();
+        });
+        if (read.wait_for(kEventDeadline) != std::future_status::ready)
+            winsock::shutdown(socket_.get(), 2);
+        return read.get();
+    }
+
+private:
+    wenlox::test::WinsockSession session_;
+    wenlox::test::RawSocket socket_;
+};
+
+// Sends chunks to the receive port, one after another (`chunkAt(n)` makes the
+// nth), until it has sent `limit` bytes, the deadline passes, the tool closes
+// the connection, or it is told to stop.
+class Flood {
+public:
+    using ChunkMaker = std::function<Bytes(int)>;
+
+    Flood(int port, Bytes start, ChunkMaker chunkAt, int64_t limit, std::chrono::seconds length)
+        : start_(std::move(start)), chunkAt_(std::move(chunkAt)) {
+        worker_ = std::thread([this, port, limit, length] {
+            const auto deadline = Clock::now() + length;
+            wenlox::test::WinsockSession session;
+            wenlox::test::RawSocket client = wenlox::test::RawSocket::connectTo(port);
+            bool open = client.valid() && client.sendAll(start_.data(), start_.size());
+            for (int n = 0; open && !stop_ && sent_ < limit && Clock::now() < deadline; ++n) {
+                const Bytes chunk = chunkAt_(n);
+                open = client.sendAll(chunk.data(), chunk.size());
+                if (open) sent_ += static_cast<int64_t>(chunk.size());
+            }
+            std::lock_guard<std::mutex> lock(mutex_);
+            ended_ = true;
+            changed_.notify_all();
+        });
+    }
+    ~Flood() {
+        stop_ = true;
+        worker_.join();
+    }
+
+    // Waits until `bytes` have gone, or the flood ended; the bytes sent.
+    int64_t waitForSent(int64_t bytes) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        const auto deadline = Clock::now() + kEventDeadline;
+        while (!ended_ && sent_ < bytes && Clock::now() < deadline)
+            changed_.wait_for(lock, 5ms);  // the count moves with every send
+        return sent_;
+    }
+
+private:
+    Bytes start_;
+    ChunkMaker chunkAt_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int64_t> sent_{0};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool ended_ = false;
+    std::thread worker_;
+};
+
+Bytes repeated(const std::function<Bytes(int)>& message, int count) {
+    Bytes bytes;
+    for (int i = 0; i < count; ++i) seeds::append(bytes, message(i));
+    return bytes;
+}
+
+Bytes objectRecords(int count) {
+    return repeated(
+        [](int i) {
+            const std::string name = "o" + std::to_string(i);
+            const std::string mesh = "mesh" + std::to_string(i) + ".stl";
+            return seeds::objectMessage(static_cast<uint8_t>(i), 255, mesh.c_str(), name.c_str());
+        },
+        count);
+}
+
+Bytes simulationRecords(int count) {
+    return repeated([](int) { return seeds::simulationMessage("flood", 5000, 255); }, count);
+}
+
+// Every object re-announced, then a step of all of them: an init and a large
+// frame per round, for a browser to be sent and never read. Steps are a second
+// apart, so that the view's history, ten minutes of simulated time, keeps few
+// of them and what stays is the browser's own.
+Bytes objectsAndSteps(int firstRound, int rounds) {
+    Bytes bytes;
+    for (int round = firstRound; round < firstRound + rounds; ++round) {
+        seeds::append(bytes, objectRecords(256));
+        seeds::append(bytes, repeated(
+                                 [round](int i) {
+                                     return seeds::coordinateMessage(static_cast<uint8_t>(i),
+                                                                     round * 1000, 1.0f);
+                                 },
+                                 256));
+    }
+    return bytes;
+}
+
+const std::string kWebSocketUpgrade =
+    "GET /feed HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+
+// What one attack left to be checked after the tool has stopped.
+struct AttackOutcome {
+    std::unique_ptr<Flood> flood;  // still sending while the tool is stopped
+};
+
+struct AttackCase {
+    const char* name;
+    std::function<AttackOutcome(ViewedRecv&)> attack;
+    int64_t peakGrowthBound;  // resident bytes over the figure before the attack
+};
+
+class ViewAttack : public ::testing::TestWithParam<AttackCase> {};
+
+TEST_P(ViewAttack, StaysWithinItsBoundsAndStopsPromptly) {
+    const AttackCase& c = GetParam();
+    ViewedRecv recv;
+    ASSERT_NE(recv.port, 0) << recv.status.text();
+    ASSERT_NE(recv.viewPort, 0) << recv.status.text();
+    PeakMemory memory;
+    AttackOutcome outcome = c.attack(recv);
+    // Ctrl-C while the attack still runs.
+    std::optional<double> stopSeconds = recv.stopAndTimeExit();
+    std::optional<int64_t> growth = memory.growth();
+    outcome.flood.reset();
+
+    ASSERT_TRUE(stopSeconds.has_value()) << "the tool did not stop within the deadline";
+    RecordProperty("stop_ms", static_cast<int>(*stopSeconds * 1000));
+    EXPECT_LT(*stopSeconds, std::chrono::duration<double>(kStopDeadline).count());
+    if (growth) {
+        RecordProperty("peak_growth_mib", static_cast<int>(*growth / kMiB));
+        EXPECT_LE(*growth, c.peakGrowthBound + kSanitizerAllowance)
+            << "peak resident memory grew by " << *growth / kMiB << " MiB";
+    }
+}
+
+AttackOutcome floodOf(ViewedRecv& recv, Bytes start, Flood::ChunkMaker chunkAt) {
+    AttackOutcome outcome;
+    outcome.flood = std::make_unique<Flood>(recv.port, std::move(start), std::move(chunkAt),
+                                            int64_t{2048} * kMiB, 8s);
+    // Long enough that memory kept per record would show by hundreds of MiB.
+    const int64_t sent = outcome.flood->waitForSent(512 * kMiB);
+    EXPECT_GE(sent, 64 * kMiB) << "the flood hardly got going";
+    return outcome;
+}
+
+AttackOutcome objectFlood(ViewedRecv& recv) {
+    const Bytes chunk = objectRecords(10000);
+    return floodOf(recv, seeds::simulationMessage("flood", 5000, 255),
+                   [chunk](int) { return chunk; });
+}
+
+AttackOutcome simulationFlood(ViewedRecv& recv) {
+    const Bytes chunk = simulationRecords(20000);
+    return floodOf(recv, Bytes(), [chunk](int) { return chunk; });
+}
+
+// A browser that opens the feed and never reads: it costs its own byte budget
+// at most, and once it is gone the memory its queue held is given back.
+AttackOutcome neverReadingBrowser(ViewedRecv& recv) {
+    const std::optional<int64_t> before = wenlox::test::residentBytes();
+    auto browser = std::make_unique<RawClient>();
+    EXPECT_TRUE(browser->connectTo(recv.viewPort, 4096));
+    EXPECT_TRUE(browser->sendText(kWebSocketUpgrade));
+    AttackOutcome outcome = floodOf(recv, seeds::simulationMessage("stalled", 5000, 255),
+                                    [](int n) { return objectsAndSteps(n * 50, 50); });
+    browser.reset();
+    if (before) {
+        // The view frees the queue when it sees the browser go; its own bounded
+        // state (inbox, history) may stay.
+        const auto deadline = Clock::now() + kEventDeadline;
+        std::optional<int64_t> now = wenlox::test::residentBytes();
+        while (now && *now > *before + 96 * kMiB + kSanitizerAllowance && Clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);  // polls the figure, not a guess of a time
+            now = wenlox::test::residentBytes();
+        }
+        if (now) {
+            ::testing::Test::RecordProperty("after_departure_growth_mib",
+                                            static_cast<int>((*now - *before) / kMiB));
+            EXPECT_LE(*now - *before, 96 * kMiB + kSanitizerAllowance)
+                << "memory stayed after the browser left";
+        }
+    }
+    return outcome;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attacks, ViewAttack,
+    ::testing::Values(AttackCase{"ObjectFloodWithNoBrowser", objectFlood, 160 * kMiB},
+                      AttackCase{"SimulationFloodWithNoBrowser", simulationFlood, 160 * kMiB},
+                      AttackCase{"BrowserThatNeverReads", neverReadingBrowser, 224 * kMiB}),
+    [](const ::testing::TestParamInfo<AttackCase>& info) { return std::string(info.param.name); });
+
+// A simulation's stream as the block sends it: one record per send.
+double secondsToDeliver(ViewedRecv& recv, int connection) {
+    const Bytes run = seeds::runStream(4, 50000);
+    wenlox::test::WinsockSession session;
+    wenlox::test::RawSocket client = wenlox::test::RawSocket::connectTo(recv.port);
+    EXPECT_TRUE(client.valid());
+    const auto start = Clock::now();
+    std::size_t offset = 0;
+    while (offset < run.size()) {
+        const std::size_t length = static_cast<std::size_t>(wire::messageLength(run[offset]));
+        EXPECT_TRUE(client.sendAll(run.data() + offset, length));
+        offset += length;
+    }
+    client.close();
+    EXPECT_TRUE(recv.waitForSummary(connection)) << recv.out.text();
+    return secondsSince(start);
+}
+
+// Thousands of clients that send half a request and wait: the page still
+// answers, the view holds a bounded number of descriptors, and a simulation
+// sending to the receive port meanwhile is not held up.
+TEST(HalfSentRequests, NeitherStarveTheReceivePortNorThePage) {
+    constexpr std::size_t kWanted = 20000;
+    constexpr std::size_t kLeftForTheTool = 1024;
+    const std::size_t room = wenlox::test::raiseDescriptorLimit(kWanted + kLeftForTheTool);
+    ASSERT_GT(room, kLeftForTheTool) << "too few descriptors for the attack";
+    const std::size_t count = std::min(kWanted, room - kLeftForTheTool);
+    RecordProperty("hostile_connections", static_cast<int>(count));
+
+    ViewedRecv recv;
+    ASSERT_NE(recv.port, 0) << recv.status.text();
+    ASSERT_NE(recv.viewPort, 0) << recv.status.text();
+    const double alone = secondsToDeliver(recv, 1);
+
+    std::vector<std::unique_ptr<RawClient>> hostile;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto client = std::make_unique<RawClient>();
+        if (!client->connectTo(recv.viewPort)) break;
+        client->sendText("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
+        hostile.push_back(std::move(client));
+    }
+    EXPECT_EQ(hostile.size(), count) << "connections to the view were refused";
+    const std::optional<int64_t> descriptors = robustness::openDescriptors();
+
+    const double besideThem = secondsToDeliver(recv, 2);
+    RawClient page;
+    ASSERT_TRUE(page.connectTo(recv.viewPort));
+    ASSERT_TRUE(page.sendText("GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
+    EXPECT_EQ(page.receiveSome().substr(0, 9), "HTTP/1.1 ");
+
+    RecordProperty("stream_ms_alone", static_cast<int>(alone * 1000));
+    RecordProperty("stream_ms_beside_attack", static_cast<int>(besideThem * 1000));
+    // The figure to hold is 1.2 times; a loaded machine moves single runs more
+    // than that, so the assertion only catches a starved receive port.
+    EXPECT_LT(besideThem, 4 * alone + 1.0) << alone << " s alone, " << besideThem << " s beside";
+    if (descriptors) {
+        // Our own clients hold one each; the view at most two per session slot.
+        RecordProperty("descriptors", static_cast<int>(*descriptors));
+        EXPECT_LE(*descriptors, static_cast<int64_t>(hostile.size() + 2 * 128 + 256));
+    }
+    EXPECT_EQ(recv.status.count("could not be accepted"), 0) << recv.status.text();
+    std::optional<double> stopSeconds = recv.stopAndTimeExit();
+    ASSERT_TRUE(stopSeconds.has_value());
+    EXPECT_LT(*stopSeconds, std::chrono::duration<double>(kStopDeadline).count());
+}
+
+// Inputs that are no recording are refused at once; a large one is read in
+// bounded memory.
+struct InputCase {
+    const char* name;
+    std::function<std::string(const std::filesystem::path& scratch)> make;  // empty: skip
+    int exitStatus;
+    const char* error;  // in what the tool says
+    int64_t peakGrowthBound;
+};
+
+class BadInput : public ::testing::TestWithParam<InputCase> {};
+
+TEST_P(BadInput, IsRefusedOrReadWithinBounds) {
+    const InputCase& c = GetParam();
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path() /
+                                          ("wenlox-attack-" + std::string(c.name) + "-" +
+                                           std::to_string(Clock::now().time_since_epoch().count()));
+    std::filesystem::create_directories(scratch);
+    const std::string path = c.make(scratch);
+    if (path.empty()) {
+        std::filesystem::remove_all(scratch);
+        GTEST_SKIP() << "this platform has no such input";
+    }
+    RecvOptions options;
+    options.inputPath = path;
+    options.format = OutputFormat::none;
+    std::ostringstream out;
+    std::ostringstream status;
+    PeakMemory memory;
+    const auto start = Clock::now();
+    const int exitStatus = runRecv(options, out, status, [] { return false; });
+    const double seconds = secondsSince(start);
+    std::optional<int64_t> growth = memory.growth();
+    std::filesystem::remove_all(scratch);
+
+    EXPECT_EQ(exitStatus, c.exitStatus) << status.str();
+    EXPECT_NE(status.str().find(c.error), std::string::npos) << status.str();
+    RecordProperty("read_ms", static_cast<int>(seconds * 1000));
+    if (growth) {
+        EXPECT_LE(*growth, c.peakGrowthBound + kSanitizerAllowance) << *growth / kMiB << " MiB";
+    }
+}
+
+std::string largeRecording(const std::filesystem::path& scratch) {
+    const std::string path = (scratch / "large.rec").string();
+    std::ofstream file(path, std::ios::binary);
+    const Bytes run = seeds::runStream(4, 50000);  // about 8 MB
+    for (int i = 0; i < 16; ++i)
+        file.write(reinterpret_cast<const char*>(run.data()),
+                   static_cast<std::streamsize>(run.size()));
+    return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, BadInput,
+    ::testing::Values(
+        InputCase{"CharacterDevice",
+                  [](const std::filesystem::path&) {
+                      return std::filesystem::is_character_file("/dev/zero") ? "/dev/zero" : "";
+                  },
+                  1, "it is a character device, not a recording", 16 * kMiB},
+        InputCase{"Folder", [](const std::filesystem::path& scratch) { return scratch.string(); },
+                  1, "it is a folder, not a recording", 16 * kMiB},
+        InputCase{"LargeRecording", largeRecording, 0, "", 32 * kMiB}),
+    [](const ::testing::TestParamInfo<InputCase>& info) { return std::string(info.param.name); });
+
+// Factors whose pace would be no pace at all, or whose delays would overflow
+// the clock, are refused by name before anything is sent.
+TEST(BadFactors, AreRefusedWithTheRange) {
+    for (const char* factor : {"1e-20", "1e-300", "1e7", "0", "-1", "nan", "inf", "1e400"}) {
+        const std::string flag = std::string("--realtime=") + factor;
+        std::vector<std::string> words = {"wenlox-play", flag, "run.rec"};
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        PlayOptions options;
+        std::ostringstream out, err;
+        EXPECT_EQ(
+            parsePlayCommandLine(static_cast<int>(argv.size()), argv.data(), options, out, err), 1)
+            << factor;
+        EXPECT_NE(err.str().find(realtimeFactorProblem(factor)), std::string::npos) << err.str();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The receive thread's hand-over: order kept across the split into coordinates
+// and other events; repeats replace what they describe; past a bound events are
+// dropped and counted, whatever floods it.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "RecordBuilders.h"
+#include "tools/view/RecordInbox.h"
+
+namespace view = wenlox::tools::view;
+
+namespace {
+
+using wenlox::test::coordinateRecord;
+using wenlox::test::eventOf;
+using wenlox::test::objectRecord;
+using wenlox::test::simulationRecord;
+
+// A script of words: "start", "end", "sim:NAME", "obj:INDEX:NAME", or a
+// coordinate's time. Replayed events are written the same way.
+void pushScript(view::RecordInbox& inbox, const std::string& script) {
+    std::istringstream words(script);
+    std::string word;
+    while (words >> word) {
+        if (word == "start") {
+            inbox.push(view::RunStarted{1});
+        } else if (word == "end") {
+            inbox.push(view::RunEnded{});
+        } else if (word.rfind("sim:", 0) == 0) {
+            inbox.push(eventOf(simulationRecord(word.substr(4), 2)));
+        } else if (word.rfind("obj:", 0) == 0) {
+            std::size_t colon = word.find(':', 4);
+            inbox.push(eventOf(
+                objectRecord(std::stoi(word.substr(4, colon - 4)), word.substr(colon + 1))));
+        } else {
+            inbox.push(eventOf(coordinateRecord(std::stoi(word), 0, 0)));
+        }
+    }
+}
+
+std::string replayed(const view::InboxBatch& batch) {
+    std::string order;
+    batch.replay([&](const view::FeedEvent& event) {
+        if (!order.empty()) order += ' ';
+        if (std::holds_alternative<view::RunStarted>(event)) order += "start";
+        if (std::holds_alternative<view::RunEnded>(event)) order += "end";
+        if (auto* simulation = std::get_if<view::SimulationInfo>(&event))
+            order += "sim:" + simulation->name;
+        if (auto* object = std::get_if<view::ObjectInfo>(&event))
+            order += "obj:" + std::to_string(object->index) + ":" + object->objectName;
+        if (auto* sample = std::get_if<view::CoordinateSample>(&event))
+            order += std::to_string(sample->time);
+        return true;
+    });
+    return order;
+}
+
+struct InboxCase {
+    const char* label;
+    view::InboxLimits limits;
+    std::string pushed;
+    std::string handedOver;
+    uint64_t droppedSamples;
+    uint64_t droppedRecords;
+};
+
+class InboxPolicy : public ::testing::TestWithParam<InboxCase> {};
+
+TEST_P(InboxPolicy, HandsOverWhatTheBoundsAndRepeatsLeave) {
+    const InboxCase& c = GetParam();
+    view::RecordInbox inbox(c.limits);
+    pushScript(inbox, c.pushed);
+    view::InboxBatch batch;
+    inbox.takeAll(batch);
+    EXPECT_EQ(replayed(batch), c.handedOver);
+    EXPECT_EQ(inbox.dropped().samples, c.droppedSamples);
+    EXPECT_EQ(inbox.dropped().controls, c.droppedRecords);
+}
+
+const view::InboxLimits kRoomy{};
+const view::InboxLimits kThreeSamples{3, 4096, 1u << 20};
+const view::InboxLimits kTwoRecords{100, 2, 1u << 20};
+// Room for a few coordinates (36 bytes each) and nothing larger.
+const view::InboxLimits kFewBytes{100, 100, 4 * sizeof(view::CoordinateSample)};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InboxPolicy,
+    ::testing::Values(
+        InboxCase{"order kept and coordinates past the bound dropped", kThreeSamples,
+                  "start 10 20 obj:4:late 30 40 50 end", "start 10 20 obj:4:late 30 end", 2, 0},
+        InboxCase{"a repeated object replaces the first in its place", kRoomy,
+                  "start sim:a obj:1:x 10 obj:1:y obj:2:z obj:1:w",
+                  "start sim:a obj:1:w 10 obj:2:z", 0, 0},
+        InboxCase{"a simulation with nothing shown yet replaces the one before and its objects",
+                  kRoomy, "start sim:a obj:0:x sim:b obj:1:y sim:c", "start sim:c", 0, 0},
+        InboxCase{"a simulation after coordinates starts a run of its own", kRoomy,
+                  "sim:a obj:0:x 10 sim:b obj:0:x", "sim:a obj:0:x 10 sim:b obj:0:x", 0, 0},
+        InboxCase{"a new connection is a new run: its records replace nothing", kRoomy,
+                  "start sim:a obj:0:x end start sim:a obj:0:y end",
+                  "start sim:a obj:0:x end start sim:a obj:0:y end", 0, 0},
+        InboxCase{"records past the bound are dropped, run markers are not", kTwoRecords,
+                  "start sim:a obj:0:x obj:1:y 10 obj:2:z end start", "start sim:a 10 end start", 0,
+                  3},
+        InboxCase{"the byte bound holds for every kind", kFewBytes, "10 20 30 40 50 obj:0:x",
+                  "10 20 30 40", 1, 1}),
+    [](const ::testing::TestParamInfo<InboxCase>& info) {
+        std::string name = info.param.label;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
+
+TEST(InboxFlood, AMillionObjectAndSimulationRecordsLeaveOneOfEach) {
+    view::RecordInbox inbox;
+    inbox.push(view::RunStarted{1});
+    for (int i = 0; i < 1000000; ++i) {
+        if (i % 1000 == 0) inbox.push(eventOf(simulationRecord("flood", 255)));
+        inbox.push(eventOf(objectRecord(i % 7, "o" + std::to_string(i))));
+    }
+    view::InboxBatch batch;
+    inbox.takeAll(batch);
+    EXPECT_EQ(batch.size(), 1u + 1u + 7u);
+    EXPECT_EQ(inbox.dropped().controls, 0u);
+}
+
+TEST(InboxHandOver, BoundsAndReplacementsStartAfreshWithEachHandOver) {
+    view::RecordInbox inbox(kThreeSamples);
+    view::InboxBatch batch;
+    pushScript(inbox, "sim:a 10 20 30 40");
+    inbox.takeAll(batch);
+    pushScript(inbox, "sim:b 50");
+    inbox.takeAll(batch);
+    EXPECT_EQ(replayed(batch), "sim:b 50");
+}
+
+}  // namespace
