@@ -153,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
             "ValidStartThenGarbage", validStartThenGarbage(), false,
             "the stream lost its framing at offset 256: 0x00 is no record type (6 bytes held)"},
         HostileCase{"ResetInsideAMessage", firstBytesOfARun(100), true,
-                    "error in receiving data (Connection reset by peer.)",
+                    "error in receiving data (Connection reset by peer.) (40 bytes of a cut "
+                    "message at offset 60 lost)",
                     "the stream ended inside a message at offset 60 (40 bytes held of a 156-byte "
                     "message)"}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -15,6 +17,7 @@
 #include "EventCount.h"
 #include "KnownStream.h"
 #include "net/SimProtocol.h"
+#include "tests/support/WatchedText.h"
 #include "tools/common/ToolError.h"
 #include "tools/recv/NetworkReceiver.h"
 
@@ -26,13 +29,23 @@ const auto kPatience = std::chrono::seconds(10);
 
 class LoopbackReceiver {
 public:
-    LoopbackReceiver(RecordSink& sinks, bool once, int port = 0) {
+    using Adjustment = std::function<void(ListenSettings&)>;
+
+    // Every run goes to the one sink list `sinks`, one call at a time.
+    LoopbackReceiver(RecordSink& sinks, bool once, int port = 0, Adjustment adjust = {})
+        : LoopbackReceiver(
+              [this, &sinks](int) { return std::make_unique<ForwardingSink>(sinks, sinksLock_); },
+              once, port, std::move(adjust)) {}
+
+    // Each run gets sinks of its own from `makeSinks`, called on the run's thread.
+    LoopbackReceiver(SinkMaker makeSinks, bool once, int port = 0, Adjustment adjust = {}) {
         ListenSettings settings;
         settings.address = htonl(INADDR_LOOPBACK);
         settings.port = port;
         settings.once = once;
         settings.waitMs = 20;
-        receiver_ = std::make_unique<NetworkReceiver>(settings, sinks, status);
+        if (adjust) adjust(settings);
+        receiver_ = std::make_unique<NetworkReceiver>(settings, std::move(makeSinks), output_);
         receiver_->stopRequested = [this] { return stop_.load(); };
         receiver_->listening = [this](int boundPort) {
             if (readyCount_.add() == 0) portPromise_.set_value(boundPort);
@@ -72,10 +85,40 @@ public:
     // Waits until the receiver has been ready for `count` clients in all.
     bool waitUntilReadyFor(int count) { return readyCount_.waitFor(count, kPatience); }
 
-    std::ostringstream status;
+    // The status lines, which a test may watch while the receiver runs.
+    WatchedText status;
     std::string errorText;
 
 private:
+    // Every run's sink is the test's one sink list, one run at a time.
+    class ForwardingSink : public RecordSink {
+    public:
+        ForwardingSink(RecordSink& target, std::mutex& lock) : target_(target), lock_(lock) {}
+        void connectionStarted(int number) override {
+            std::lock_guard<std::mutex> guard(lock_);
+            target_.connectionStarted(number);
+        }
+        void bytesReceived(const unsigned char* bytes, int32_t count) override {
+            std::lock_guard<std::mutex> guard(lock_);
+            target_.bytesReceived(bytes, count);
+        }
+        void record(const SimData& record) override {
+            std::lock_guard<std::mutex> guard(lock_);
+            target_.record(record);
+        }
+        void connectionEnded(const ConnectionSummary& summary) override {
+            std::lock_guard<std::mutex> guard(lock_);
+            target_.connectionEnded(summary);
+        }
+
+    private:
+        RecordSink& target_;
+        std::mutex& lock_;
+    };
+
+    std::ostringstream unusedOut_;
+    SharedOutput output_{unusedOut_, status};
+    std::mutex sinksLock_;
     std::atomic<bool> stop_{false};
     EventCount readyCount_;
     std::promise<int> portPromise_;
@@ -121,6 +164,25 @@ public:
         }
     }
     void close() { protocol_.closeConnection(); }
+    SOCKET socket() const { return protocol_.getConnectedSocket(); }
+
+    // True once the receiver has closed the connection (an orderly close or a reset);
+    // false when it is still open after `patience`.
+    bool waitUntilClosedByReceiver(std::chrono::milliseconds patience) {
+        const auto deadline = std::chrono::steady_clock::now() + patience;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!protocol_.waitForData(50)) continue;
+            try {
+                while (protocol_.receiveData() != nullptr) {
+                }
+            } catch (NetworkException* error) {
+                delete error;
+                return true;
+            }
+            if (protocol_.peerClosed()) return true;
+        }
+        return false;
+    }
 
     bool connected = false;
 

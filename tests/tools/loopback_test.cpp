@@ -68,7 +68,7 @@ TEST(Receiver, PrintsAndSummarisesAStreamUntilTheSenderCloses) {
     EXPECT_EQ(summary.coordinateRecords, 4);
     EXPECT_EQ(summary.bytes, kKnownStreamLength);
     EXPECT_EQ(summary.lastTimeMs, 100);
-    EXPECT_NE(receiver.status.str().find("listening on 127.0.0.1:" + std::to_string(port)),
+    EXPECT_NE(receiver.status.text().find("listening on 127.0.0.1:" + std::to_string(port)),
               std::string::npos);
 }
 

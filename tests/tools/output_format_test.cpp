@@ -74,14 +74,30 @@ TEST(OutputFormat, TextForgetsNamesWithTheConnection) {
 TEST(OutputFormat, JsonLinesCarryTheFieldsInDeclaredOrder) {
     std::vector<std::string> lines = linesOf(formatted<JsonLinesSink>(knownStream()));
     ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines[0],
-              R"({"type":1,"time":0,"simulationName":"demo","duration":2500,"objectCount":2})");
+    EXPECT_EQ(
+        lines[0],
+        R"({"connection":1,"type":1,"time":0,"simulationName":"demo","duration":2500,"objectCount":2})");
     EXPECT_EQ(
         lines[2],
-        R"({"type":2,"time":0,"objectIndex":1,"parentIndex":0,"meshName":"meshes/box.obj",)"
+        R"({"connection":1,"type":2,"time":0,"objectIndex":1,"parentIndex":0,"meshName":"meshes/box.obj",)"
         R"("objectName":"arm","geometry":[0.0,0.5,1.0,1.5,2.0,2.5,3.0,3.5,4.0],"updateRate":10})");
-    EXPECT_EQ(lines[6], R"({"type":3,"time":100,"objectIndex":1,"attributes":[1,0,255],)"
+    EXPECT_EQ(lines[6], R"({"connection":1,"type":3,"time":100,"objectIndex":1,)"
+                        R"("attributes":[1,0,255],)"
                         R"("values":[2.5,2.0,-0.1,0.0,0.25,1e-07]})");
+}
+
+TEST(OutputFormat, JsonLinesNameTheConnectionOfEachRecord) {
+    std::ostringstream out;
+    JsonLinesSink sink(out);
+    CoordinateData coordinate = knownCoordinate(0, 0, 1.0f);
+    for (int connection : {3, 12}) {
+        sink.connectionStarted(connection);
+        sink.record(coordinate);
+    }
+    std::vector<std::string> lines = linesOf(out.str());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(nlohmann::json::parse(lines[0])["connection"], 3);
+    EXPECT_EQ(nlohmann::json::parse(lines[1])["connection"], 12);
 }
 
 TEST(OutputFormat, JsonFloatsReadBackToTheSameBits) {

@@ -3,13 +3,13 @@
 #include <CLI/CLI.hpp>
 #include <csignal>
 
+#include "tools/common/platform/Interrupts.h"
+
 namespace wenlox::tools {
 
 namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
-
-extern "C" void onInterrupt(int) { interrupted = 1; }
 
 }  // namespace
 
@@ -25,8 +25,7 @@ std::optional<int> parseCommandLine(CLI::App& app, int argc, char** argv, std::o
 }
 
 std::function<bool()> stopOnInterrupt() {
-    std::signal(SIGINT, onInterrupt);
-    std::signal(SIGTERM, onInterrupt);
+    platform::catchInterrupts(&interrupted);
     return [] { return interrupted != 0; };
 }
 

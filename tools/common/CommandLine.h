@@ -17,8 +17,9 @@ namespace wenlox::tools {
 std::optional<int> parseCommandLine(CLI::App& app, int argc, char** argv, std::ostream& out,
                                     std::ostream& err);
 
-// From now on Ctrl-C (and SIGTERM) only ask the tool to stop: the returned function
-// says whether one came.
+// From now on Ctrl-C and SIGTERM (Ctrl-Break under Windows) only ask the tool to stop: the
+// returned function says whether one came. Call it on the main thread before starting
+// any other.
 std::function<bool()> stopOnInterrupt();
 
 }  // namespace wenlox::tools

@@ -10,12 +10,13 @@ namespace wenlox::tools {
 
 // Why a connection's stream stopped.
 enum class StreamEnd {
-    peerClosed,      // the sender closed in order, nothing held back
-    endOfInput,      // an input file was read to its end, nothing held back
-    truncated,       // the stream stopped inside a message
-    desynchronised,  // the next byte is no record type
-    receiveError,    // the transport threw
-    interrupted,     // Ctrl-C while the connection was in progress
+    peerClosed,          // the sender closed in order, nothing held back
+    endOfInput,          // an input file was read to its end, nothing held back
+    truncated,           // the stream stopped inside a message
+    desynchronised,      // the next byte is no record type
+    receiveError,        // the transport threw
+    interrupted,         // Ctrl-C while the connection was in progress
+    firstRecordTimeout,  // bytes came, but no whole record within the first-record timeout
 };
 
 struct ConnectionSummary {
@@ -42,7 +43,8 @@ struct ConnectionSummary {
     int64_t stopOffset = 0;
     int64_t bytesHeld = 0;
     int firstHeldByte = -1;
-    // For receive errors: the transport's text.
+    // For receive errors: the transport's text; for a first-record timeout, the timeout
+    // ("10 s").
     std::string errorText;
 
     int64_t records() const { return simulationRecords + objectRecords + coordinateRecords; }
@@ -54,7 +56,7 @@ struct ConnectionSummary {
     // A stream that broke (as opposed to one that ended or was interrupted).
     bool damaged() const {
         return end == StreamEnd::truncated || end == StreamEnd::desynchronised ||
-               end == StreamEnd::receiveError;
+               end == StreamEnd::receiveError || end == StreamEnd::firstRecordTimeout;
     }
 };
 

@@ -14,7 +14,10 @@ namespace wenlox::tools {
 
 class CsvSink : public NamingSink {
 public:
-    explicit CsvSink(std::ostream& out) : out_(out) {}
+    // Without `writeHeader` the rows go under a header written elsewhere (one per output,
+    // when several connections' sinks share it).
+    explicit CsvSink(std::ostream& out, bool writeHeader = true)
+        : out_(out), headerWritten_(!writeHeader) {}
 
     static const char* header();
 
@@ -24,7 +27,7 @@ private:
 
     std::ostream& out_;
     int connection_ = 0;
-    bool headerWritten_ = false;
+    bool headerWritten_;
 };
 
 }  // namespace wenlox::tools

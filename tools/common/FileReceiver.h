@@ -2,6 +2,7 @@
 #ifndef WENLOX_TOOLS_COMMON_FILERECEIVER_H
 #define WENLOX_TOOLS_COMMON_FILERECEIVER_H
 
+#include <functional>
 #include <istream>
 #include <string>
 
@@ -10,12 +11,42 @@
 
 namespace wenlox::tools {
 
-// Reads `input` to its end, or up to a byte that is no record type. The whole messages
-// are used even when the stream ends inside one. `name` labels the summary.
-ConnectionSummary receiveStream(std::istream& input, const std::string& name, RecordSink& sinks);
+using StopRequest = std::function<bool()>;
 
-// The same for a file. Throws ToolError when it cannot be opened or read.
-ConnectionSummary receiveFile(const std::string& path, RecordSink& sinks);
+// Reads `input` to its end, up to a byte that is no record type (nothing after it is
+// read), or until `stopRequested` says so between two chunks. The whole messages are
+// used even when the stream ends inside one. `name` labels the summary.
+ConnectionSummary receiveStream(
+    std::istream& input, const std::string& name, RecordSink& sinks,
+    const StopRequest& stopRequested = [] { return false; });
+
+// A recording opened for reading: a file, a FIFO or a device. A stop request ends a wait
+// in opening it (a FIFO with no writer) or in reading it.
+class RecordingFile {
+public:
+    // Throws ToolError when `path` cannot be opened. stopped() when a stop request came
+    // while waiting.
+    RecordingFile(const std::string& path, const StopRequest& stopRequested);
+    ~RecordingFile();
+    RecordingFile(const RecordingFile&) = delete;
+    RecordingFile& operator=(const RecordingFile&) = delete;
+
+    bool stopped() const { return descriptor_ < 0; }
+
+    // Reads it as receiveStream reads a stream; throws ToolError when it cannot be read.
+    // Once stopped(), the summary is that of an interrupted, empty stream.
+    ConnectionSummary receive(RecordSink& sinks);
+
+private:
+    std::string path_;
+    StopRequest stopRequested_;
+    int descriptor_ = -1;
+};
+
+// Opens and receives a file in one. Throws ToolError.
+ConnectionSummary receiveFile(
+    const std::string& path, RecordSink& sinks,
+    const StopRequest& stopRequested = [] { return false; });
 
 }  // namespace wenlox::tools
 

@@ -85,7 +85,10 @@ std::string recordAsJson(const SimData& record) {
 
 void JsonLinesSink::record(const SimData& record) {
     std::string line = recordAsJson(record);
-    if (!line.empty()) out_ << line << '\n';
+    // The record's object, opened with the connection's number as its first key.
+    if (line.empty()) return;
+    out_ << "{\"connection\":" << connection_ << ',';
+    out_.write(line.data() + 1, static_cast<std::streamsize>(line.size() - 1)) << '\n';
 }
 
 }  // namespace wenlox::tools

@@ -1,4 +1,5 @@
-// One JSON object per record, its keys the record's field names in declared order.
+// One JSON object per record: first the number of the connection it came over, then the
+// record's field names in declared order.
 //
 // Texts are given byte for byte, every byte as the character of the same number, and the
 // output is ASCII only: anything outside printable ASCII is written as a \u escape.
@@ -18,13 +19,16 @@ class JsonLinesSink : public RecordSink {
 public:
     explicit JsonLinesSink(std::ostream& out) : out_(out) {}
 
+    void connectionStarted(int connectionNumber) override { connection_ = connectionNumber; }
     void record(const SimData& record) override;
 
 private:
     std::ostream& out_;
+    int connection_ = 1;
 };
 
-// The JSON text of one record (no newline); empty for a record of no known type.
+// The JSON text of one record (no newline), without the connection; empty for a record
+// of no known type.
 std::string recordAsJson(const SimData& record);
 
 }  // namespace wenlox::tools

@@ -32,6 +32,10 @@ public:
     virtual void record(const SimData& record) = 0;
 
     virtual void connectionEnded(const ConnectionSummary& summary) { (void)summary; }
+
+    // The stream pauses (the receive loop is about to wait): a sink that holds output
+    // back hands it on now.
+    virtual void flush() {}
 };
 
 }  // namespace wenlox::tools

@@ -17,8 +17,9 @@ std::string recordingPath(const std::string& basePath, int connectionNumber) {
     return path.replace_filename(name).string();
 }
 
-RecordingSink::RecordingSink(std::string basePath, std::ostream& status)
+RecordingSink::RecordingSink(std::string basePath, std::ostream& status, bool openFirstFileNow)
     : basePath_(std::move(basePath)), status_(status) {
+    if (!openFirstFileNow) return;
     open(basePath_);
     firstFileUnused_ = true;
 }

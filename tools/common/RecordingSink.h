@@ -19,9 +19,11 @@ std::string recordingPath(const std::string& basePath, int connectionNumber);
 
 class RecordingSink : public RecordSink {
 public:
-    // Opens the first file at once, so that a path that cannot be written fails before any
-    // connection. Throws ToolError.
-    RecordingSink(std::string basePath, std::ostream& status);
+    // With `openFirstFileNow` the first file is opened at once, so that a path that cannot
+    // be written fails before any connection; without it every file is opened as its
+    // connection starts (one sink per connection, when connections are served side by
+    // side). Throws ToolError.
+    RecordingSink(std::string basePath, std::ostream& status, bool openFirstFileNow = true);
     ~RecordingSink() override;
 
     void connectionStarted(int connectionNumber) override;

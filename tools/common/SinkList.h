@@ -26,6 +26,9 @@ public:
     void connectionEnded(const ConnectionSummary& summary) override {
         for (auto& sink : sinks_) sink->connectionEnded(summary);
     }
+    void flush() override {
+        for (auto& sink : sinks_) sink->flush();
+    }
 
 private:
     std::vector<std::unique_ptr<RecordSink>> sinks_;

@@ -20,6 +20,15 @@ std::string heldText(const ConnectionSummary& summary) {
            " held";
 }
 
+// Bytes of a message that the end cut off are lost: they are counted, never dropped
+// silently.
+std::string lostText(const ConnectionSummary& summary) {
+    if (summary.bytesHeld <= 0) return std::string();
+    return " (" + std::to_string(summary.bytesHeld) +
+           (summary.bytesHeld == 1 ? " byte" : " bytes") + " of a cut message at offset " +
+           std::to_string(summary.stopOffset) + " lost)";
+}
+
 std::string truncatedText(const ConnectionSummary& summary) {
     std::string text = "the stream ended inside a message at offset " +
                        std::to_string(summary.stopOffset) + " (" + heldText(summary);
@@ -57,10 +66,14 @@ std::string streamEndText(const ConnectionSummary& summary) {
     case StreamEnd::receiveError: {
         std::string text = summary.errorText;
         while (!text.empty() && text.back() == '\n') text.pop_back();
-        return text;
+        return text + lostText(summary);
     }
     case StreamEnd::interrupted:
-        return "interrupted";
+        return "interrupted" + lostText(summary);
+    case StreamEnd::firstRecordTimeout:
+        return "no whole record within " + summary.errorText +
+               " (--first-record-timeout), so the receiver closed the connection (" +
+               heldText(summary) + ")";
     }
     return "unknown";
 }

@@ -2,16 +2,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
-#include <fstream>
-
 #include "net/SimProtocol.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/FileReceiver.h"
 #include "tools/common/Pacer.h"
 #include "tools/common/RealtimeFactor.h"
 #include "tools/common/RecordSink.h"
-#include "tools/common/RecordingFileKind.h"
 #include "tools/common/SocketErrorText.h"
 #include "tools/common/SummaryPrinter.h"
 #include "tools/common/ToolError.h"
@@ -106,10 +102,13 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
             return view::playIntoView(options.path, shown, out, stopRequested);
         }
 #endif
-        requireRecordingFileKind(options.path);
-        errno = 0;
-        std::ifstream input(options.path, std::ios::binary);
-        if (!input) throw ToolError("open recording", options.path, lastFileErrorText());
+        // Opened before connecting, so that a missing file fails without troubling the
+        // receiver; a FIFO waits here for its writer.
+        RecordingFile input(options.path, stopRequested);
+        if (input.stopped()) {
+            out << "sent 0 records from " << options.path << " (interrupted)\n" << std::flush;
+            return 0;
+        }
 
         SimProtocol protocol(kBufferSize);
         if (!protocol.connectToServer(SOCK_STREAM, options.host.c_str(), options.port)) {
@@ -119,7 +118,8 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
         ConnectionSummary summary;
         bool stopped = false;
         try {
-            summary = receiveStream(input, options.path, sender);
+            summary = input.receive(sender);
+            stopped = summary.end == StreamEnd::interrupted;
         } catch (PlaybackStopped&) {
             stopped = true;
         }

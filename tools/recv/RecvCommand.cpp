@@ -11,11 +11,9 @@
 #include "tools/common/CommandLine.h"
 #include "tools/common/CsvSink.h"
 #include "tools/common/FileReceiver.h"
-#include "tools/common/JsonLinesSink.h"
 #include "tools/common/RecordingSink.h"
 #include "tools/common/SinkList.h"
 #include "tools/common/SummaryPrinter.h"
-#include "tools/common/TextSink.h"
 #include "tools/common/ToolError.h"
 #include "tools/common/VersionOption.h"
 
@@ -33,29 +31,19 @@ const char* kDescription =
     "can reach the port can connect, so do this only on a network you trust, or behind a\n"
     "firewall that lets only the simulation computer in.\n"
     "\n"
-    "After each simulation it prints a summary and waits for the next one. With --record,\n"
-    "the first connection is written to FILE as given, later ones to FILE with -2, -3, ...\n"
-    "before the extension (run.rec, run-2.rec, ...). The transport's own diagnostic lines go\n"
-    "to standard error, so standard output carries only records and summaries.\n"
+    "It receives every simulation that connects, side by side (up to --max-connections at\n"
+    "once; the next ones wait until one ends), and prints a summary at the end of each. While\n"
+    "several are received, text lines start with their connection's tag, [N]. With --record,\n"
+    "connection 1 is written to FILE as given, connection N to FILE with -N before the\n"
+    "extension (run.rec, run-2.rec, ...). A client that leaves without sending anything is no\n"
+    "simulation; one that sends no whole record within --first-record-timeout is closed. The\n"
+    "transport's own diagnostic lines go to standard error, so standard output carries only\n"
+    "records and summaries.\n"
     "\n"
     "Exit status: 0; 1 for a bad command line, a file or port that cannot be used; 2 when the\n"
-    "stream of a --once connection or of an --input file breaks (a byte that is no record\n"
-    "type, or an end inside a message). Ctrl-C prints the summary of the connection in\n"
-    "progress and exits 0.";
-
-std::unique_ptr<RecordSink> formatSink(OutputFormat format, std::ostream& out) {
-    switch (format) {
-    case OutputFormat::text:
-        return std::make_unique<TextSink>(out);
-    case OutputFormat::jsonl:
-        return std::make_unique<JsonLinesSink>(out);
-    case OutputFormat::csv:
-        return std::make_unique<CsvSink>(out);
-    case OutputFormat::none:
-        return nullptr;
-    }
-    return nullptr;
-}
+    "stream of the --once run or of an --input file breaks (a byte that is no record type, an\n"
+    "end inside a message, no whole record in time). Ctrl-C or SIGTERM prints the summaries of\n"
+    "the connections in progress and exits 0.";
 
 }  // namespace
 
@@ -109,10 +97,26 @@ std::optional<int> parseRecvCommandLine(int argc, char** argv, RecvOptions& opti
     CLI::Option* input =
         app.add_option("--input", options.inputPath, "read a recording instead of listening")
             ->type_name("FILE");
-    CLI::Option* once = app.add_flag("--once", options.once, "exit after the first connection");
+    CLI::Option* once = app.add_flag(
+        "--once", options.once,
+        "exit after the first simulation (a client that sends nothing does not count)");
+    CLI::Option* maxConnections =
+        app.add_option("--max-connections", options.maxConnections,
+                       "simulations received at once; the next ones wait until one ends")
+            ->type_name("N")
+            ->check(CLI::Range(1, 1024));
+    CLI::Option* firstRecordTimeout =
+        app.add_option("--first-record-timeout", options.firstRecordTimeoutSeconds,
+                       "close a connection that sends no whole record within this many seconds")
+            ->type_name("SECONDS")
+            ->check(CLI::Range(0.001, 86400.0));
     app.add_flag("--quiet", options.quiet,
                  "no status lines, and the transport's diagnostics are discarded");
-    input->excludes(bind)->excludes(port)->excludes(once);
+    input->excludes(bind)
+        ->excludes(port)
+        ->excludes(once)
+        ->excludes(maxConnections)
+        ->excludes(firstRecordTimeout);
 #ifdef WENLOX_WITH_VIEW
     view::addViewOptions(app, options.view);
 #endif
@@ -130,16 +134,59 @@ std::optional<int> parseRecvCommandLine(int argc, char** argv, RecvOptions& opti
     return std::nullopt;
 }
 
+namespace {
+
+struct RunSinkSettings {
+    const RecvOptions* options = nullptr;
+    SharedOutput* output = nullptr;
+    std::function<bool()> stopRequested;
+#ifdef WENLOX_WITH_VIEW
+    view::LiveView* liveView = nullptr;
+#endif
+};
+
+bool summariesWithRecords(OutputFormat format) {
+    return format == OutputFormat::text || format == OutputFormat::none;
+}
+
+// The sinks of one connection, made on its own thread as it becomes a run.
+std::unique_ptr<RecordSink> sinksOfRun(const RunSinkSettings& settings, int connectionNumber) {
+    const RecvOptions& options = *settings.options;
+    auto sinks = std::make_unique<RunSinks>();
+    using Target = ConnectionStream::Target;
+    const std::string tag =
+        options.format == OutputFormat::text ? connectionTag(connectionNumber) : std::string();
+    std::ostream& records =
+        sinks->addStream(std::make_unique<ConnectionStream>(*settings.output, Target::out, tag));
+    std::ostream& status =
+        sinks->addStream(std::make_unique<ConnectionStream>(*settings.output, Target::status));
+    std::ostream& summaries =
+        summariesWithRecords(options.format)
+            ? sinks->addStream(std::make_unique<ConnectionStream>(*settings.output, Target::out))
+            : status;
+    if (std::unique_ptr<RecordSink> sink = formatSink(options.format, records, false))
+        sinks->add(std::move(sink));
+    if (!options.recordPath.empty())
+        sinks->add(std::make_unique<RecordingSink>(options.recordPath, status, false));
+    sinks->add(std::make_unique<SummaryPrinter>(summaries));
+#ifdef WENLOX_WITH_VIEW
+    if (settings.liveView)
+        sinks->add(std::make_unique<view::ViewSink>(*settings.liveView, std::nullopt,
+                                                    settings.stopRequested));
+#endif
+    return sinks;
+}
+
+}  // namespace
+
 int runRecv(const RecvOptions& options, std::ostream& out, std::ostream& status,
             std::function<bool()> stopRequested, std::function<void(int port)> listening) {
     try {
 #ifdef WENLOX_WITH_VIEW
         std::unique_ptr<view::LiveView> liveView;
+        if (!options.view.endpoint.empty())
+            liveView = view::startView(options.view, !options.inputPath.empty(), status);
 #endif
-        SinkList sinks;
-        if (std::unique_ptr<RecordSink> sink = formatSink(options.format, out)) {
-            sinks.add(std::move(sink));
-        }
         if (!options.recordPath.empty()) {
             // Opening the recording truncates it: it must not be the file being read.
             std::error_code ignored;
@@ -147,23 +194,22 @@ int runRecv(const RecvOptions& options, std::ostream& out, std::ostream& status,
                 std::filesystem::equivalent(options.inputPath, options.recordPath, ignored)) {
                 throw ToolError("record to", options.recordPath, "it is the --input file");
             }
-            sinks.add(std::make_unique<RecordingSink>(options.recordPath, status));
         }
-        bool summariesWithRecords =
-            options.format == OutputFormat::text || options.format == OutputFormat::none;
-        sinks.add(std::make_unique<SummaryPrinter>(summariesWithRecords ? out : status));
-#ifdef WENLOX_WITH_VIEW
-        // A recording is shown at the pace it was simulated.
-        const bool fromFile = !options.inputPath.empty();
-        if (!options.view.endpoint.empty()) {
-            liveView = view::startView(options.view, fromFile, status);
-            sinks.add(std::make_unique<view::ViewSink>(
-                *liveView, fromFile ? std::optional<double>(1.0) : std::nullopt, stopRequested));
-        }
-#endif
 
         if (!options.inputPath.empty()) {
-            ConnectionSummary summary = receiveFile(options.inputPath, sinks);
+            SinkList sinks;
+            if (std::unique_ptr<RecordSink> sink = formatSink(options.format, out))
+                sinks.add(std::move(sink));
+            if (!options.recordPath.empty())
+                sinks.add(std::make_unique<RecordingSink>(options.recordPath, status));
+            sinks.add(std::make_unique<SummaryPrinter>(
+                summariesWithRecords(options.format) ? out : status));
+#ifdef WENLOX_WITH_VIEW
+            // A recording is shown at the pace it was simulated.
+            if (liveView)
+                sinks.add(std::make_unique<view::ViewSink>(*liveView, 1.0, stopRequested));
+#endif
+            ConnectionSummary summary = receiveFile(options.inputPath, sinks, stopRequested);
             out.flush();
 #ifdef WENLOX_WITH_VIEW
             if (liveView) view::serveUntilStopped(stopRequested);
@@ -171,15 +217,35 @@ int runRecv(const RecvOptions& options, std::ostream& out, std::ostream& status,
             return summary.damaged() ? 2 : 0;
         }
 
+        // A path that cannot be written fails now, before any simulation connects.
+        if (!options.recordPath.empty()) RecordingSink check(options.recordPath, status);
+        if (options.format == OutputFormat::csv) out << CsvSink::header() << '\n';
+
+        SharedOutput output(out, status);
+        RunSinkSettings sinkSettings;
+        sinkSettings.options = &options;
+        sinkSettings.output = &output;
+        sinkSettings.stopRequested = stopRequested;
+#ifdef WENLOX_WITH_VIEW
+        sinkSettings.liveView = liveView.get();
+#endif
         ListenSettings settings;
         settings.address = *parseIPv4Address(options.bindAddress);
         settings.addressText = options.bindAddress;
         settings.port = options.port;
         settings.once = options.once;
-        NetworkReceiver receiver(settings, sinks, status);
+        settings.maxConnections = options.maxConnections;
+        settings.firstRecordTimeoutMs =
+            static_cast<int>(options.firstRecordTimeoutSeconds * 1000.0 + 0.5);
+        NetworkReceiver receiver(
+            settings,
+            [sinkSettings](int connectionNumber) {
+                return sinksOfRun(sinkSettings, connectionNumber);
+            },
+            output);
         receiver.announce = !options.quiet;
         receiver.stopRequested = std::move(stopRequested);
-        receiver.beforeWait = [&out] { out.flush(); };
+        receiver.beforeWait = [&output] { output.flushOut(); };
         if (listening) receiver.listening = std::move(listening);
         int exitStatus = receiver.run();
         out.flush();

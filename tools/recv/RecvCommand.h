@@ -8,6 +8,9 @@
 #include <ostream>
 #include <string>
 
+#include "NetworkReceiver.h"
+#include "RunSinks.h"
+
 #ifdef WENLOX_WITH_VIEW
 #include "tools/view/ViewCommand.h"
 #endif
@@ -17,8 +20,6 @@ namespace wenlox::tools {
 // The port the example models send to.
 const int kDefaultPort = 5050;
 
-enum class OutputFormat { text, jsonl, csv, none };
-
 struct RecvOptions {
     std::string bindAddress = "127.0.0.1";
     int port = kDefaultPort;
@@ -27,6 +28,8 @@ struct RecvOptions {
     std::string inputPath;   // empty: listen on the network
     bool once = false;
     bool quiet = false;
+    int maxConnections = kDefaultMaxConnections;
+    double firstRecordTimeoutSeconds = kDefaultFirstRecordTimeoutMs / 1000.0;
 #ifdef WENLOX_WITH_VIEW
     view::ViewCommandOptions view;
 #endif
@@ -43,7 +46,8 @@ std::optional<uint32_t> parseIPv4Address(const std::string& text);
 // Runs the receiver: records go to `out` in the chosen format; status lines and reports to
 // `status`; summaries to `out` for the text and none formats, else to `status`. Returns the
 // exit status (0; 1 for a file or port that cannot be used; 2 for a broken stream with
-// --once or --input). Tool errors are printed to `status`.
+// --once or --input). Tool errors are printed to `status`. `out` and `status` are written
+// by one thread at a time.
 int runRecv(const RecvOptions& options, std::ostream& out, std::ostream& status,
             std::function<bool()> stopRequested, std::function<void(int port)> listening = {});
 

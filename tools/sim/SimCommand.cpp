@@ -70,7 +70,24 @@ bool parseOptions(const SimArguments& arguments, RunOptions& options, double& re
     return true;
 }
 
-int run(const SimArguments& arguments, std::ostream& out, std::ostream& err) {
+// The statement at the end of a run: the count of the run's sends that the transport
+// reported as failed, which a script tells from the exit status too.
+long reportSends(const SendWatch* sends, long failedBefore, int runNumber, int runs,
+                 std::ostream& err) {
+    if (!sends) return 0;
+    std::cout.flush();
+    sends->catchUp();
+    const long failed = sends->failedSends() - failedBefore;
+    err << "wenlox-sim: " << (runs > 1 ? "run " + std::to_string(runNumber) + ": " : "")
+        << (failed == 0 ? std::string("no send failed")
+                        : std::to_string(failed) + (failed == 1 ? " send" : " sends") +
+                              " failed (the transport's \"error in sending data\" lines)")
+        << "\n";
+    return failed;
+}
+
+int run(const SimArguments& arguments, std::ostream& out, std::ostream& err,
+        const SendWatch* sends) {
     RunOptions options;
     double realtimeFactor = 0;
     if (!parseOptions(arguments, options, realtimeFactor, err)) return kFailure;
@@ -89,8 +106,10 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err) {
         return kFailure;
     }
 
+    long failedSends = 0;
     for (int runNumber = 1; runNumber <= arguments.runs; ++runNumber) {
         if (interruptRequested()) return kInterrupted;
+        const long failedBefore = sends ? sends->failedSends() : 0;
         if (realtimeFactor > 0) {
             auto pacer = std::make_shared<Pacer>(realtimeFactor, interruptRequested);
             options.beforeStep = [pacer](double t) { return pacer->waitUntilDue(t); };
@@ -104,6 +123,8 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err) {
             return kFailure;
         }
         std::cout.flush();
+        if (!options.registrationOnly)
+            failedSends += reportSends(sends, failedBefore, runNumber, arguments.runs, err);
         if (!result.ok) {
             err << "wenlox-sim: " << result.error << "\n";
             return kFailure;
@@ -118,14 +139,16 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err) {
         out << arguments.model << ": " << blocks << (blocks == 1 ? " block" : " blocks")
             << " registered, parameters accepted\n";
     }
-    return kSuccess;
+    return failedSends > 0 ? kSendsFailed : kSuccess;
 }
 
 const char* kFooter = R"(
 Exit status: 0 on success, 1 for a bad command line, a model error, a module
-that does not load or an error status of a block, 130 after Ctrl-C. Ctrl-C
-lets the current step finish and terminates every block; a second Ctrl-C ends
-the process at once.
+that does not load or an error status of a block, 3 when every run ended but
+the transport reported a send of the block as failed (the receiver did not get
+the whole stream), 130 after Ctrl-C or SIGTERM. After each run a line on
+standard error says how many sends failed. Ctrl-C lets the current step finish
+and terminates every block; a second Ctrl-C ends the process at once.
 
 MODEL is a JSON file with a stop time and a list of wenlox blocks, their
 parameters and their input sources; README.md describes it under "Model files".
@@ -133,7 +156,8 @@ parameters and their input sources; README.md describes it under "Model files".
 
 }  // namespace
 
-int simMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int simMain(int argc, const char* const* argv, std::ostream& out, std::ostream& err,
+            const SendWatch* sends) {
     CLI::App app{
         "Runs a Simulink-like model of wenlox blocks, as Simulink's fixed-step "
         "discrete solver would, through the wenlox MEX module.",
@@ -160,7 +184,7 @@ int simMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         int status = app.exit(error, out, err);
         return status == 0 ? kSuccess : kFailure;
     }
-    return run(arguments, out, err);
+    return run(arguments, out, err, sends);
 }
 
 }  // namespace wenlox::tools::sim

@@ -1,27 +1,50 @@
 // wenlox-sim MODEL.json [--stop-time T] [--realtime[=FACTOR]] [--runs N] [--check] [--module PATH]
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
 
 #include "host/engine/Engine.h"
+#include "tools/common/OutputTap.h"
 #include "tools/sim/SimCommand.h"
 
 namespace {
 
 volatile std::sig_atomic_t interruptions = 0;
 
-// The first Ctrl-C lets the run end cleanly; the second ends the process.
-extern "C" void onInterrupt(int) {
+// The first Ctrl-C (or SIGTERM, or Ctrl-Break) lets the run end cleanly; the second ends
+// the process.
+extern "C" void onInterrupt(int signalNumber) {
     interruptions = interruptions + 1;
     if (interruptions >= 2) std::_Exit(wenlox::tools::sim::kInterrupted);
     // Some platforms reset the handler when it runs.
-    std::signal(SIGINT, onInterrupt);
+    std::signal(signalNumber, onInterrupt);
     wenlox::host::requestInterrupt();
+}
+
+// The transport reports a send that failed with this line on standard output.
+bool isFailedSend(const std::string& line) {
+    static const char kFailedSend[] = "error in sending data (";
+    return line.compare(0, sizeof kFailedSend - 1, kFailedSend) == 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::signal(SIGINT, onInterrupt);
-    return wenlox::tools::sim::simMain(argc, argv, std::cout, std::cerr);
+    std::signal(SIGTERM, onInterrupt);
+#ifdef SIGBREAK
+    std::signal(SIGBREAK, onInterrupt);
+#endif
+    // The block's sends are counted from the transport's lines, which still reach
+    // standard output as they are, among the block's own.
+    std::atomic<long> failedSends{0};
+    wenlox::tools::OutputTap tap([&failedSends](const std::string& line) {
+        if (isFailedSend(line)) ++failedSends;
+    });
+    wenlox::tools::sim::SendWatch sends;
+    sends.failedSends = [&failedSends] { return failedSends.load(); };
+    sends.catchUp = [&tap] { tap.catchUp(); };
+    return wenlox::tools::sim::simMain(argc, argv, std::cout, std::cerr,
+                                       tap.active() ? &sends : nullptr);
 }

@@ -537,9 +537,18 @@ LiveView::~LiveView() = default;
 uint16_t LiveView::port() const { return server_->port(); }
 std::string LiveView::url() const { return server_->url(); }
 
-void LiveView::connectionStarted(int connection) { server_->inbox().push(RunStarted{connection}); }
+// 0 is the connection of a caller that names none.
+bool LiveView::shows(int connection) const {
+    return connection == 0 || connection == shownConnection_;
+}
 
-void LiveView::record(const SimData& record) {
+void LiveView::connectionStarted(int connection) {
+    shownConnection_ = connection;
+    server_->inbox().push(RunStarted{connection});
+}
+
+void LiveView::record(const SimData& record, int connection) {
+    if (!shows(connection)) return;
     if (record.getType() == kCoordinateType) {
         server_->inbox().push(sampleFromRecord(static_cast<const CoordinateData&>(record)));
         return;
@@ -548,7 +557,9 @@ void LiveView::record(const SimData& record) {
     if (eventFromRecord(record, &event)) server_->inbox().push(std::move(event));
 }
 
-void LiveView::connectionEnded() { server_->inbox().push(RunEnded{}); }
+void LiveView::connectionEnded(int connection) {
+    if (shows(connection)) server_->inbox().push(RunEnded{});
+}
 
 ViewStats LiveView::stats() const { return server_->stats(); }
 

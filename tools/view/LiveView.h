@@ -5,6 +5,7 @@
 #ifndef WENLOX_TOOLS_VIEW_LIVEVIEW_H
 #define WENLOX_TOOLS_VIEW_LIVEVIEW_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -65,18 +66,23 @@ public:
     uint16_t port() const;
     std::string url() const;
 
-    // The receive side. `record` copies what it needs: the record is only
-    // read during the call.
+    // The receive side, from any number of threads, each connection by its
+    // number. `record` copies what it needs: the record is only read during the
+    // call. The feed shows one run at a time, the connection that started last;
+    // what other connections send meanwhile is not shown.
     void connectionStarted(int connection);
-    void record(const SimData& record);
-    void connectionEnded();
+    void record(const SimData& record, int connection = 0);
+    void connectionEnded(int connection = 0);
 
     // Asks the server thread; waits at most about a second.
     ViewStats stats() const;
 
 private:
     class Server;
+    bool shows(int connection) const;
+
     std::unique_ptr<Server> server_;
+    std::atomic<int> shownConnection_{0};
 };
 
 // "[ADDR:]PORT" as given to --view; throws ToolError naming the text.

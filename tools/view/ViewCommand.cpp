@@ -77,6 +77,7 @@ ViewSink::ViewSink(LiveView& view, std::optional<double> pace, std::function<boo
 
 void ViewSink::connectionStarted(int connectionNumber) {
     if (pacer_) pacer_->restart();
+    connection_ = connectionNumber;
     view_.connectionStarted(connectionNumber);
 }
 
@@ -84,16 +85,16 @@ void ViewSink::record(const SimData& record) {
     if (pacer_ && record.getType() == kCoordinateType &&
         !pacer_->waitUntilDue(record.time / 1000.0))
         pacer_.reset();
-    view_.record(record);
+    view_.record(record, connection_);
 }
 
-void ViewSink::connectionEnded(const ConnectionSummary&) { view_.connectionEnded(); }
+void ViewSink::connectionEnded(const ConnectionSummary&) { view_.connectionEnded(connection_); }
 
 int playIntoView(const std::string& path, const ViewCommandOptions& options, std::ostream& out,
                  const std::function<bool()>& stopRequested) {
     std::unique_ptr<LiveView> view = startView(options, true, out);
     ViewSink sink(*view, options.pace.value_or(1.0), stopRequested);
-    ConnectionSummary summary = receiveFile(path, sink);
+    ConnectionSummary summary = receiveFile(path, sink, stopRequested);
     out << "played " << summary.records() << " records from " << path
         << " into the view; Ctrl-C ends" << std::endl;
     serveUntilStopped(stopRequested);

@@ -52,6 +52,7 @@ public:
 
 private:
     LiveView& view_;
+    int connection_ = 0;
     std::optional<Pacer> pacer_;  // none once a stop is requested: the rest goes at once
 };
 

@@ -98,7 +98,15 @@ describe('recordings', () => {
   test("the record channels hold what the receiver's jsonl lines give", async () => {
     const jsonl = run(required('WENLOX_RECV'), ['--input', recFile, '--format', 'jsonl', '--quiet']);
     assert.equal(jsonl.status, 0, jsonl.stderr);
-    const lines = jsonl.stdout.trim().split('\n').map((line) => JSON.parse(line));
+    // A jsonl line gives the connection's number before the record's own fields.
+    const lines = jsonl.stdout
+      .trim()
+      .split('\n')
+      .map((line) => {
+        const { connection, ...record } = JSON.parse(line);
+        assert.equal(connection, 1);
+        return record;
+      });
     const byTopic = await messagesByTopic(await openIndexed(readFileSync(written.none)));
     const byType = (list, type) => list.filter((entry) => entry.type === type);
     // In the stream's order, each channel's messages are the jsonl lines of its type.

@@ -1,0 +1,32 @@
+#include "tools/common/platform/Interrupts.h"
+
+#include <windows.h>
+
+namespace wenlox::tools::platform {
+
+namespace {
+
+volatile std::sig_atomic_t* requested = nullptr;
+
+// Runs on a thread of its own that the system starts for the event.
+BOOL WINAPI onConsoleEvent(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT)
+        return FALSE;
+    if (requested) *requested = 1;
+    return TRUE;
+}
+
+extern "C" void onTerminate(int) {
+    if (requested) *requested = 1;
+    std::signal(SIGTERM, onTerminate);
+}
+
+}  // namespace
+
+void catchInterrupts(volatile std::sig_atomic_t* flag) {
+    requested = flag;
+    SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    std::signal(SIGTERM, onTerminate);
+}
+
+}  // namespace wenlox::tools::platform
