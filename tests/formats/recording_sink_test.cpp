@@ -72,6 +72,22 @@ TEST_F(McapRecordingSinkTest, EachConnectionGoesToItsOwnFileByteForByte) {
                                 "\nrecording connection 2 to " + path("run-2.mcap") + "\n");
 }
 
+// One sink per connection, as for runs received side by side: a later connection's sink
+// must leave the first connection's file alone.
+TEST_F(McapRecordingSinkTest, SinkOfOneConnectionWritesOnlyItsOwnFile) {
+    const std::string third = joined(runMessages(1, 2, "third"));
+    std::ofstream(path("run.mcap")) << "connection 1's recording";
+    {
+        formats::McapRecordingSink sink(path("run.mcap"), {}, status, false);
+        sink.connectionStarted(3);
+        sink.bytesReceived(reinterpret_cast<const unsigned char*>(third.data()),
+                           static_cast<int32_t>(third.size()));
+        sink.connectionEnded({});
+    }
+    EXPECT_EQ(read(path("run.mcap")), "connection 1's recording");
+    EXPECT_EQ(rawStream(path("run-3.mcap")), third);
+}
+
 TEST_F(McapRecordingSinkTest, PathThatCannotBeWrittenFailsAtOnce) {
     EXPECT_THROW(formats::McapRecordingSink(path("missing/run.mcap"), {}, status), ToolError);
 }

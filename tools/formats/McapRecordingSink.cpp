@@ -11,24 +11,32 @@ namespace {
 
 // Well inside the chunk's age of a second.
 constexpr auto kFlushCheck = std::chrono::milliseconds(200);
+// The receive thread wakes the writer only for this much, and the writer otherwise takes
+// what has come every few milliseconds: waking it for every small read of the socket would
+// cost more than the encoding.
+constexpr std::size_t kWakeBytes = 256u << 10;
+constexpr auto kBatchWait = std::chrono::milliseconds(5);
 
 }  // namespace
 
 McapRecordingSink::McapRecordingSink(std::string basePath, RecordingOptions options,
-                                     std::ostream& status)
+                                     std::ostream& status, bool openFirstFileNow)
     : basePath_(std::move(basePath)), options_(std::move(options)), status_(status) {
-    open(basePath_);
-    firstFileUnused_ = true;
-    flusher_ = std::thread([this] { flushWhileOpen(); });
+    if (openFirstFileNow) {
+        open(basePath_);
+        firstFileUnused_ = true;
+    }
+    writer_ = std::thread([this] { writeWhileRunning(); });
 }
 
 McapRecordingSink::~McapRecordingSink() {
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        waitUntilWritten(lock);
         stopping_ = true;
     }
-    wake_.notify_all();
-    flusher_.join();
+    queued_.notify_all();
+    writer_.join();
     try {
         close();
     } catch (const ToolError&) {
@@ -36,17 +44,62 @@ McapRecordingSink::~McapRecordingSink() {
     }
 }
 
-void McapRecordingSink::flushWhileOpen() {
+void McapRecordingSink::writeWhileRunning() {
+    std::vector<unsigned char> batch;
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
-        wake_.wait_for(lock, kFlushCheck);
-        if (!recording_) continue;
-        try {
-            recording_->flushIfDue();
-        } catch (const ToolError&) {
-            // The failed stream fails the receive thread's next write too, which reports it.
+        if (queue_.empty()) {
+            queued_.wait_for(lock, kFlushCheck);
+            if (queue_.empty()) {
+                if (recording_ && !writeError_) {
+                    try {
+                        recording_->flushIfDue();
+                    } catch (const ToolError&) {
+                        writeError_ = std::current_exception();
+                    }
+                }
+                continue;
+            }
         }
+        // A few small reads make a batch worth waking for.
+        if (queue_.size() < kWakeBytes && !drainRequested_) queued_.wait_for(lock, kBatchWait);
+        batch.swap(queue_);
+        writing_ = true;
+        lock.unlock();
+        // The room just made lets a waiting receive thread go on while this batch is written.
+        written_.notify_all();
+        std::exception_ptr error;
+        try {
+            if (recording_)
+                framer_.feed(batch.data(), batch.size(),
+                             [this](const unsigned char* message, std::size_t length) {
+                                 recording_->message(message, length);
+                             });
+        } catch (const ToolError&) {
+            error = std::current_exception();
+        }
+        batch.clear();
+        lock.lock();
+        writing_ = false;
+        if (error && !writeError_) writeError_ = error;
+        written_.notify_all();
     }
+}
+
+void McapRecordingSink::waitUntilWritten(std::unique_lock<std::mutex>& lock) {
+    drainRequested_ = true;
+    queued_.notify_all();
+    written_.wait(lock, [this] { return (queue_.empty() && !writing_) || writeError_; });
+    drainRequested_ = false;
+}
+
+void McapRecordingSink::rethrowWriteError() {
+    if (!writeError_) return;
+    std::exception_ptr error = writeError_;
+    // The connection's file is given up; the next connection starts afresh.
+    writeError_ = nullptr;
+    queue_.clear();
+    std::rethrow_exception(error);
 }
 
 void McapRecordingSink::open(const std::string& path) {
@@ -61,7 +114,9 @@ void McapRecordingSink::open(const std::string& path) {
 void McapRecordingSink::close() {
     std::unique_ptr<McapRecording> recording;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
+        written_.wait(lock, [this] { return !writing_; });
+        queue_.clear();
         recording = std::move(recording_);
     }
     if (recording) recording->close();
@@ -76,14 +131,38 @@ void McapRecordingSink::connectionStarted(int connectionNumber) {
 }
 
 void McapRecordingSink::bytesReceived(const unsigned char* bytes, int32_t count) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!recording_ || count <= 0) return;
-    framer_.feed(bytes, static_cast<std::size_t>(count),
-                 [this](const unsigned char* message, std::size_t length) {
-                     recording_->message(message, length);
-                 });
+    if (count <= 0) return;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        rethrowWriteError();
+        if (!recording_) return;
+        if (queue_.size() >= kMaxQueuedBytes) {
+            queued_.notify_one();
+            written_.wait(lock, [this] { return queue_.size() < kMaxQueuedBytes || writeError_; });
+        }
+        rethrowWriteError();
+        const bool wake = queue_.size() < kWakeBytes &&
+                          queue_.size() + static_cast<std::size_t>(count) >= kWakeBytes;
+        queue_.insert(queue_.end(), bytes, bytes + count);
+        if (!wake) return;
+    }
+    queued_.notify_one();
 }
 
-void McapRecordingSink::connectionEnded(const ConnectionSummary&) { close(); }
+void McapRecordingSink::connectionEnded(const ConnectionSummary&) {
+    std::exception_ptr error;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        waitUntilWritten(lock);
+        std::swap(error, writeError_);
+    }
+    if (!error) return close();
+    // The file is given up either way; the writer's first error is the one to report.
+    try {
+        close();
+    } catch (const ToolError&) {
+    }
+    std::rethrow_exception(error);
+}
 
 }  // namespace wenlox::tools::formats

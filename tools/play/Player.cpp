@@ -12,6 +12,10 @@
 #include "tools/common/SummaryPrinter.h"
 #include "tools/common/ToolError.h"
 #include "tools/common/VersionOption.h"
+#ifdef WENLOX_WITH_FORMATS
+#include "tools/formats/FormatsCommand.h"
+#include "tools/formats/RawReplay.h"
+#endif
 
 namespace wenlox::tools {
 
@@ -58,8 +62,8 @@ private:
 std::optional<int> parsePlayCommandLine(int argc, char** argv, PlayOptions& options,
                                         std::ostream& out, std::ostream& err) {
     CLI::App app(
-        "Sends a recording made with wenlox-recv --record to a receiver, as the "
-        "simulation sent it.",
+        "Sends a recording made with wenlox-recv --record (a .rec file, or a .mcap one) to a "
+        "receiver, as the simulation sent it.",
         "wenlox-play");
     addVersionOption(app);
     // A file path such as /tmp/run.rec is a path, not a Windows-style option.
@@ -97,6 +101,12 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
     try {
 #ifdef WENLOX_WITH_VIEW
         if (!options.view.endpoint.empty()) {
+#ifdef WENLOX_WITH_FORMATS
+            if (formats::looksLikeMcap(options.path))
+                throw ToolError("play into the view", options.path,
+                                "a .mcap recording plays into it with wenlox-recv --input FILE "
+                                "--view");
+#endif
             view::ViewCommandOptions shown = options.view;
             shown.pace = options.realtimeFactor;
             return view::playIntoView(options.path, shown, out, stopRequested);
@@ -109,6 +119,9 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
             out << "sent 0 records from " << options.path << " (interrupted)\n" << std::flush;
             return 0;
         }
+#ifdef WENLOX_WITH_FORMATS
+        formats::McapStreamFile mcap(options.path);
+#endif
 
         SimProtocol protocol(kBufferSize);
         if (!protocol.connectToServer(SOCK_STREAM, options.host.c_str(), options.port)) {
@@ -118,7 +131,11 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
         ConnectionSummary summary;
         bool stopped = false;
         try {
+#ifdef WENLOX_WITH_FORMATS
+            summary = mcap ? mcap.receive(sender, stopRequested) : input.receive(sender);
+#else
             summary = input.receive(sender);
+#endif
             stopped = summary.end == StreamEnd::interrupted;
         } catch (PlaybackStopped&) {
             stopped = true;
@@ -127,6 +144,13 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
         out << "sent " << sender.sent() << " records from " << options.path << " to " << endpoint
             << (stopped ? " (interrupted)" : "") << '\n'
             << std::flush;
+#ifdef WENLOX_WITH_FORMATS
+        if (!stopped && mcap.truncated()) {
+            err << "wenlox-play: " << mcap.truncationText()
+                << "; the whole messages before it were sent\n";
+            return 2;
+        }
+#endif
         if (stopped || !summary.damaged()) return 0;
         err << "wenlox-play: " << options.path << ": " << streamEndText(summary)
             << "; the whole messages before it were sent\n";

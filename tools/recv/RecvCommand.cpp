@@ -16,6 +16,9 @@
 #include "tools/common/SummaryPrinter.h"
 #include "tools/common/ToolError.h"
 #include "tools/common/VersionOption.h"
+#ifdef WENLOX_WITH_FORMATS
+#include "tools/formats/FoxgloveFeedSink.h"
+#endif
 
 namespace wenlox::tools {
 
@@ -120,6 +123,9 @@ std::optional<int> parseRecvCommandLine(int argc, char** argv, RecvOptions& opti
 #ifdef WENLOX_WITH_VIEW
     view::addViewOptions(app, options.view);
 #endif
+#ifdef WENLOX_WITH_FORMATS
+    formats::addFormatsOptions(app, options.formats);
+#endif
     if (std::optional<int> status = parseCommandLine(app, argc, argv, out, err)) return status;
     const std::map<std::string, OutputFormat> formats{{"text", OutputFormat::text},
                                                       {"jsonl", OutputFormat::jsonl},
@@ -143,10 +149,24 @@ struct RunSinkSettings {
 #ifdef WENLOX_WITH_VIEW
     view::LiveView* liveView = nullptr;
 #endif
+#ifdef WENLOX_WITH_FORMATS
+    formats::FollowedFeed* feed = nullptr;
+#endif
 };
 
 bool summariesWithRecords(OutputFormat format) {
     return format == OutputFormat::text || format == OutputFormat::none;
+}
+
+// --record FILE: the stream as it arrived, or for FILE.mcap the container format.
+std::unique_ptr<RecordSink> recordingSink(const RecvOptions& options, std::ostream& status,
+                                          bool openFirstFileNow) {
+#ifdef WENLOX_WITH_FORMATS
+    if (formats::isMcapPath(options.recordPath))
+        return formats::mcapRecordingSink(options.recordPath, options.formats, options.view.meshDir,
+                                          status, openFirstFileNow);
+#endif
+    return std::make_unique<RecordingSink>(options.recordPath, status, openFirstFileNow);
 }
 
 // The sinks of one connection, made on its own thread as it becomes a run.
@@ -166,13 +186,15 @@ std::unique_ptr<RecordSink> sinksOfRun(const RunSinkSettings& settings, int conn
             : status;
     if (std::unique_ptr<RecordSink> sink = formatSink(options.format, records, false))
         sinks->add(std::move(sink));
-    if (!options.recordPath.empty())
-        sinks->add(std::make_unique<RecordingSink>(options.recordPath, status, false));
+    if (!options.recordPath.empty()) sinks->add(recordingSink(options, status, false));
     sinks->add(std::make_unique<SummaryPrinter>(summaries));
 #ifdef WENLOX_WITH_VIEW
     if (settings.liveView)
         sinks->add(std::make_unique<view::ViewSink>(*settings.liveView, std::nullopt,
                                                     settings.stopRequested));
+#endif
+#ifdef WENLOX_WITH_FORMATS
+    if (settings.feed) sinks->add(std::make_unique<formats::FoxgloveFeedSink>(*settings.feed));
 #endif
     return sinks;
 }
@@ -195,13 +217,16 @@ int runRecv(const RecvOptions& options, std::ostream& out, std::ostream& status,
                 throw ToolError("record to", options.recordPath, "it is the --input file");
             }
         }
+#ifdef WENLOX_WITH_FORMATS
+        std::unique_ptr<formats::FollowedFeed> feed =
+            formats::startFeed(options.formats, options.view.meshDir, status);
+#endif
 
         if (!options.inputPath.empty()) {
             SinkList sinks;
             if (std::unique_ptr<RecordSink> sink = formatSink(options.format, out))
                 sinks.add(std::move(sink));
-            if (!options.recordPath.empty())
-                sinks.add(std::make_unique<RecordingSink>(options.recordPath, status));
+            if (!options.recordPath.empty()) sinks.add(recordingSink(options, status, true));
             sinks.add(std::make_unique<SummaryPrinter>(
                 summariesWithRecords(options.format) ? out : status));
 #ifdef WENLOX_WITH_VIEW
@@ -209,16 +234,28 @@ int runRecv(const RecvOptions& options, std::ostream& out, std::ostream& status,
             if (liveView)
                 sinks.add(std::make_unique<view::ViewSink>(*liveView, 1.0, stopRequested));
 #endif
+#ifdef WENLOX_WITH_FORMATS
+            if (feed) sinks.add(std::make_unique<formats::FoxgloveFeedSink>(*feed));
+            formats::McapStreamFile mcap(options.inputPath);
+            ConnectionSummary summary = mcap ? mcap.receive(sinks, stopRequested)
+                                             : receiveFile(options.inputPath, sinks, stopRequested);
+            if (mcap.truncated()) status << "wenlox-recv: " << mcap.truncationText() << '\n';
+#else
             ConnectionSummary summary = receiveFile(options.inputPath, sinks, stopRequested);
+#endif
             out.flush();
 #ifdef WENLOX_WITH_VIEW
             if (liveView) view::serveUntilStopped(stopRequested);
+#endif
+#ifdef WENLOX_WITH_FORMATS
+            if (feed) view::serveUntilStopped(stopRequested);
+            if (mcap.truncated()) return 2;
 #endif
             return summary.damaged() ? 2 : 0;
         }
 
         // A path that cannot be written fails now, before any simulation connects.
-        if (!options.recordPath.empty()) RecordingSink check(options.recordPath, status);
+        if (!options.recordPath.empty()) recordingSink(options, status, true);
         if (options.format == OutputFormat::csv) out << CsvSink::header() << '\n';
 
         SharedOutput output(out, status);
@@ -228,6 +265,9 @@ int runRecv(const RecvOptions& options, std::ostream& out, std::ostream& status,
         sinkSettings.stopRequested = stopRequested;
 #ifdef WENLOX_WITH_VIEW
         sinkSettings.liveView = liveView.get();
+#endif
+#ifdef WENLOX_WITH_FORMATS
+        sinkSettings.feed = feed.get();
 #endif
         ListenSettings settings;
         settings.address = *parseIPv4Address(options.bindAddress);

@@ -14,6 +14,9 @@
 #ifdef WENLOX_WITH_VIEW
 #include "tools/view/ViewCommand.h"
 #endif
+#ifdef WENLOX_WITH_FORMATS
+#include "tools/formats/FormatsCommand.h"
+#endif
 
 namespace wenlox::tools {
 
@@ -32,6 +35,9 @@ struct RecvOptions {
     double firstRecordTimeoutSeconds = kDefaultFirstRecordTimeoutMs / 1000.0;
 #ifdef WENLOX_WITH_VIEW
     view::ViewCommandOptions view;
+#endif
+#ifdef WENLOX_WITH_FORMATS
+    formats::FormatsCommandOptions formats;
 #endif
 };
 

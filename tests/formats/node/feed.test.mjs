@@ -1,85 +1,17 @@
-// The live feed judged by the protocol's own client library: handshake, advertisement,
-// subscriptions, decoded transforms and scene entities, late joiners, runs in a row, and a
-// client that never reads.
+// The live feed judged by the protocol's own client library, played a stream built here from
+// the wire format: the decoded values of every field, the origin rule, and what a client that
+// never reads loses while the receive side loses nothing. live.test.mjs runs the real tools.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { createRequire } from 'node:module';
 
 import wsProtocol from '@foxglove/ws-protocol';
 import WebSocket from 'ws';
 
 import { FeedPlayer, scratchFile, until } from './harness.mjs';
+import { Viewer, assertClose, latestTransforms, sceneAfter } from './viewer.mjs';
 import { coordinateMessage, demoFrames, demoParents, demoRun, objectMessage, pageQuaternion, simulationMessage } from './stream.mjs';
 
-const require = createRequire(import.meta.url);
-const schemas = require('@foxglove/schemas/jsonschema');
 const { FoxgloveClient } = wsProtocol;
-const textDecoder = new TextDecoder();
-
-// A client of the library that keeps what it was told.
-class Viewer {
-  static async connect(url, options = {}) {
-    const viewer = new Viewer(url, options);
-    await until('the server info and advertisement', () => viewer.info && viewer.channels.size > 0);
-    return viewer;
-  }
-
-  constructor(url, options) {
-    this.ws = new WebSocket(url, [FoxgloveClient.SUPPORTED_SUBPROTOCOL], options);
-    this.client = new FoxgloveClient({ ws: this.ws });
-    this.channels = new Map();
-    this.received = new Map(); // subscription id -> decoded messages
-    this.statuses = [];
-    this.client.on('serverInfo', (info) => (this.info = info));
-    this.client.on('advertise', (channels) => channels.forEach((channel) => this.channels.set(channel.topic, channel)));
-    this.client.on('status', (status) => this.statuses.push(status));
-    this.client.on('message', ({ subscriptionId, timestamp, data }) => {
-      const list = this.received.get(subscriptionId) ?? [];
-      list.push({ timestamp, message: JSON.parse(textDecoder.decode(data)) });
-      this.received.set(subscriptionId, list);
-    });
-  }
-
-  subscribe(topic) {
-    const channel = this.channels.get(topic);
-    assert.ok(channel, `${topic} is advertised`);
-    const id = this.client.subscribe(channel.id);
-    this.received.set(id, []);
-    return id;
-  }
-
-  messages(id) {
-    return (this.received.get(id) ?? []).map((entry) => entry.message);
-  }
-
-  close() {
-    this.client.close();
-  }
-}
-
-// The last transform of each frame, and the entities left after every update's deletions.
-function latestTransforms(messages) {
-  const byFrame = {};
-  for (const message of messages) for (const transform of message.transforms) byFrame[transform.child_frame_id] = transform;
-  return byFrame;
-}
-
-function sceneAfter(messages) {
-  let entities = new Map();
-  for (const update of messages) {
-    for (const deletion of update.deletions) {
-      if (deletion.type === 1) entities = new Map();
-      else entities.delete(deletion.id);
-    }
-    for (const entity of update.entities) entities.set(entity.id, entity);
-  }
-  return entities;
-}
-
-function assertClose(actual, expected, what) {
-  for (const key of Object.keys(expected))
-    assert.ok(Math.abs(actual[key] - expected[key]) < 1e-6, `${what}.${key}: ${actual[key]} vs ${expected[key]}`);
-}
 
 // The transforms the last sample of each object must give.
 function assertFinalTransforms(byFrame, run) {
@@ -106,20 +38,6 @@ describe('live feed', () => {
     await player.stop();
   });
 
-  test('handshake selects the subprotocol and advertises the channels with their schemas', async () => {
-    const viewer = await Viewer.connect(player.url);
-    assert.equal(viewer.ws.protocol, 'foxglove.websocket.v1');
-    assert.equal(viewer.info.op, 'serverInfo');
-    assert.deepEqual([...viewer.channels.keys()], ['/tf', '/scene', '/wenlox/simulation', '/wenlox/objects', '/wenlox/coordinates']);
-    const tf = viewer.channels.get('/tf');
-    assert.equal(tf.encoding, 'json');
-    assert.equal(tf.schemaName, 'foxglove.FrameTransforms');
-    assert.equal(tf.schemaEncoding, 'jsonschema');
-    assert.deepEqual(JSON.parse(tf.schema), schemas.FrameTransforms);
-    assert.deepEqual(JSON.parse(viewer.channels.get('/scene').schema), schemas.SceneUpdate);
-    viewer.close();
-  });
-
   test('a subscriber decodes the transforms and scene entities of a run', async () => {
     const viewer = await Viewer.connect(player.url);
     const tf = viewer.subscribe('/tf');
@@ -141,53 +59,6 @@ describe('live feed', () => {
     assertClose(arm.cubes[0].pose.position, { x: Math.fround(0.1), y: Math.fround(0.2), z: Math.fround(0.3) }, 'offset');
     assertClose(arm.cubes[0].pose.orientation, pageQuaternion([0, 0, 0.5]), 'turn');
     assert.deepEqual(viewer.messages(objects).map((o) => o.objectName), ['base', 'arm', 'world']);
-    viewer.close();
-  });
-
-  test('an unsubscribed channel sends nothing more', async () => {
-    const viewer = await Viewer.connect(player.url);
-    const coordinates = viewer.subscribe('/wenlox/coordinates');
-    const tf = viewer.subscribe('/tf');
-    viewer.client.unsubscribe(coordinates);
-    // The server handles a client's requests in order: once the state of a later
-    // subscription arrives, the unsubscription has been honoured.
-    const simulation = viewer.subscribe('/wenlox/simulation');
-    await until('the current simulation', () => viewer.messages(simulation).length === 1);
-    const before = viewer.messages(coordinates).length;
-    const transformsBefore = viewer.messages(tf).length;
-    await player.play(runFile);
-    await until('the transforms of the run', () => viewer.messages(tf).length === transformsBefore + run.objects.length + run.coordinates.length);
-    assert.equal(viewer.messages(coordinates).length, before);
-    viewer.close();
-  });
-
-  test('a late joiner gets the current state at once', async () => {
-    await player.play(runFile);
-    const viewer = await Viewer.connect(player.url);
-    const tf = viewer.subscribe('/tf');
-    const scene = viewer.subscribe('/scene');
-    const simulation = viewer.subscribe('/wenlox/simulation');
-    await until('the current state', () => viewer.messages(tf).length && viewer.messages(scene).length && viewer.messages(simulation).length);
-    assert.equal(viewer.messages(tf).length, 1, 'every frame in one message');
-    assertFinalTransforms(latestTransforms(viewer.messages(tf)), run);
-    assert.deepEqual([...sceneAfter(viewer.messages(scene)).keys()], ['base', 'arm', 'world#2']);
-    assert.equal(viewer.messages(simulation)[0].simulationName, 'demo');
-    viewer.close();
-  });
-
-  test('a second run deletes the entities of the first', async () => {
-    const viewer = await Viewer.connect(player.url);
-    const scene = viewer.subscribe('/scene');
-    await player.subscriptionsTaken(1);
-    await player.play(runFile);
-    const second = Buffer.concat([
-      simulationMessage({ name: 'second', duration: 10, objectCount: 1 }),
-      objectMessage({ index: 0, name: 'solo', geometry: [1, 1, 1, 0, 0, 0, 0, 0, 0], rate: 10 }),
-      coordinateMessage({ time: 0, index: 0, attributes: [0, 0, 0], values: [1, 2, 3, 0, 0, 0] }),
-    ]);
-    await player.play(scratchFile('second.rec', second));
-    await until('the entity of the second run', () => sceneAfter(viewer.messages(scene)).has('solo'));
-    assert.deepEqual([...sceneAfter(viewer.messages(scene)).keys()], ['solo']);
     viewer.close();
   });
 

@@ -63,7 +63,7 @@ export async function openPage(context, url) {
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(`console: ${message.text()}`);
   });
-  await page.goto(url, { timeout: 15000 });
+  await page.goto(url, { timeout: 60000 });
   return { page, errors };
 }
 

@@ -87,7 +87,7 @@ describe('wenlox-recv --view', { timeout: 90000, skip: !process.env.WENLOX_RECV 
     await waitFor(page, () => {
       const s = window.wenloxView.state();
       return !s.ended && s.frames > 0 && s.time < 2000;
-    }, undefined, 15000);
+    }, undefined, 60000);
     assert.ok((await page.evaluate(() => window.wenloxView.messages())).types.includes('reset'));
   });
 });

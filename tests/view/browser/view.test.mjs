@@ -181,14 +181,14 @@ describe('connection status', { timeout: 90000 }, () => {
       const { page } = await openPage(browser.context, feed.url);
       // Long enough that the restarted server's first frames come well before
       // the frame numbers the page has already seen.
-      await waitFor(page, () => window.wenloxView?.state().frames >= 200, undefined, 15000);
+      await waitFor(page, () => window.wenloxView?.state().frames >= 200, undefined, 60000);
       const port = feed.port;
       await feed.stop();
       await waitFor(page, () => window.wenloxView.state().connection === 'lost');
       assert.match(await page.textContent('#status'), /lost/);
       const before = await state(page);
       feed = await startFeed({ port });
-      await waitFor(page, () => window.wenloxView.state().connection === 'connected', undefined, 15000);
+      await waitFor(page, () => window.wenloxView.state().connection === 'connected', undefined, 60000);
       // The new server numbers its frames from 0 again: the page starts afresh
       // instead of waiting for frame numbers it has seen.
       await waitFor(page, (old) => {

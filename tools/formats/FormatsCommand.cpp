@@ -1,0 +1,138 @@
+#include "FormatsCommand.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+
+#include "McapRecordingSink.h"
+#include "RawReplay.h"
+#include "RotationOptions.h"
+#include "tools/common/ToolError.h"
+#include "tools/view/LiveView.h"
+
+namespace wenlox::tools::formats {
+
+namespace {
+
+std::string defaultFeedEndpoint() { return "127.0.0.1:" + std::to_string(kDefaultFeedPort); }
+
+MessageOptions messageOptions(const FormatsCommandOptions& options, const std::string& meshDir) {
+    // The channels' mesh reader only asserts that its folder exists; the user is told here.
+    std::error_code error;
+    if (!meshDir.empty() && !std::filesystem::is_directory(meshDir, error))
+        throw ToolError("load meshes from", meshDir, "it is no folder");
+    MessageOptions messages;
+    messages.rotation = options.rotation;
+    messages.meshDir = meshDir;
+    return messages;
+}
+
+}  // namespace
+
+const char* const kFormatsHelp =
+    "--foxglove serves the run in the Foxglove WebSocket protocol (v1, JSON) to the viewers of\n"
+    "the robotics ecosystem, on 127.0.0.1 and port 8765 unless given otherwise; open the URL it\n"
+    "prints in the viewer as a Foxglove WebSocket connection. On loopback it answers only to\n"
+    "names of this computer; a viewer running in a browser tab is let in only when its origin\n"
+    "is given with --foxglove-origin. On any other address, anyone who can reach the port\n"
+    "watches the run: there is no password and no encryption. --record FILE.mcap writes an MCAP\n"
+    "recording of the same channels plus /wenlox/raw, the stream byte for byte; --input and\n"
+    "wenlox-play read a .mcap recording back through /wenlox/raw. --angle-unit and --angle-order\n"
+    "choose how values 3-5 are read as a rotation in both.";
+
+void addFormatsOptions(CLI::App& app, FormatsCommandOptions& options) {
+    const std::string footer = app.get_footer();
+    app.footer(footer.empty() ? kFormatsHelp : footer + "\n\n" + kFormatsHelp);
+    CLI::Option* feed =
+        app.add_option("--foxglove", options.feedEndpoint,
+                       "serve the Foxglove WebSocket feed on [ADDR:]PORT (default " +
+                           defaultFeedEndpoint() + ")")
+            ->type_name("[ADDR:]PORT")
+            ->expected(0, 1)
+            ->default_str(defaultFeedEndpoint())
+            ->default_val("")
+            ->each([&options](const std::string& value) {
+                options.feedEndpoint = value.empty() ? defaultFeedEndpoint() : value;
+            });
+    app.add_option("--foxglove-origin", options.allowedOrigins,
+                   "let a browser page from this origin (such as https://viewer.example) read "
+                   "the feed; may be given again")
+        ->type_name("URL")
+        ->take_all();
+    addRotationOptions(app, options.rotation);
+    // A bare --foxglove takes no value, and CLI11 then calls no value callback. The view
+    // holds the app's parse-complete callback, so this takes the final one.
+    app.final_callback([feed, &options] {
+        if (feed->count() > 0 && options.feedEndpoint.empty())
+            options.feedEndpoint = defaultFeedEndpoint();
+    });
+}
+
+bool isMcapPath(const std::string& path) {
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return extension == ".mcap";
+}
+
+std::unique_ptr<FollowedFeed> startFeed(const FormatsCommandOptions& options,
+                                        const std::string& meshDir, std::ostream& status) {
+    if (options.feedEndpoint.empty()) return nullptr;
+    FeedOptions settings;
+    try {
+        view::ViewEndpoint endpoint = view::parseViewEndpoint(options.feedEndpoint);
+        settings.address = endpoint.address;
+        settings.port = endpoint.port;
+    } catch (const ToolError&) {
+        throw ToolError("serve the feed on", options.feedEndpoint,
+                        "expected [ADDR:]PORT with PORT 0 to 65535");
+    }
+    settings.messages = messageOptions(options, meshDir);
+    settings.allowedOrigins = options.allowedOrigins;
+    std::unique_ptr<FoxgloveFeed> feed;
+    try {
+        feed = std::make_unique<FoxgloveFeed>(settings);
+    } catch (const FeedSetupError& error) {
+        throw ToolError("serve the feed on", error.endpoint, error.reason);
+    }
+    status << "foxglove feed: " << feed->url() << std::endl;
+    if (!view::isLoopbackAddress(settings.address))
+        status << "foxglove feed: serving beyond this computer, without password or encryption"
+               << std::endl;
+    return std::make_unique<FollowedFeed>(std::move(feed));
+}
+
+std::unique_ptr<RecordSink> mcapRecordingSink(const std::string& path,
+                                              const FormatsCommandOptions& options,
+                                              const std::string& meshDir, std::ostream& status,
+                                              bool openFirstFileNow) {
+    RecordingOptions recording;
+    recording.messages = messageOptions(options, meshDir);
+    return std::make_unique<McapRecordingSink>(path, recording, status, openFirstFileNow);
+}
+
+McapStreamFile::McapStreamFile(const std::string& path) : path_(path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) || !looksLikeMcap(path)) return;
+    errno = 0;
+    auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!*file) throw ToolError("open recording", path, lastFileErrorText());
+    file_ = std::move(file);
+    raw_ = std::make_unique<RawStreamBuffer>(*file_, path);
+}
+
+ConnectionSummary McapStreamFile::receive(RecordSink& sinks, const StopRequest& stopRequested) {
+    std::istream stream(raw_.get());
+    // The reader's own errors say more than a failed read would.
+    stream.exceptions(std::ios::badbit);
+    return receiveStream(stream, path_, sinks, stopRequested);
+}
+
+std::string McapStreamFile::truncationText() const {
+    return path_ + ": the recording is cut off after its last whole chunk";
+}
+
+}  // namespace wenlox::tools::formats
