@@ -9,10 +9,19 @@
 
 namespace wenlox::host {
 
+// Beside the executable in a build and in the Windows package; installed on Linux,
+// the executable is in bin/ and the module NAME in lib/NAME/.
 std::string moduleBesideExecutable(const std::string& name) {
     std::string directory = executableDirectory();
     std::string file = name + "." + mexModuleExtension();
-    return directory.empty() ? file : directory + "/" + file;
+    if (directory.empty()) return file;
+    std::filesystem::path beside = std::filesystem::path(directory) / file;
+    std::filesystem::path installed =
+        (std::filesystem::path(directory) / ".." / "lib" / name / file).lexically_normal();
+    std::error_code error;
+    if (!std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error))
+        return installed.string();
+    return directory + "/" + file;
 }
 
 namespace {

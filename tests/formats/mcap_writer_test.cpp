@@ -8,6 +8,7 @@
 #include "tools/common/ToolError.h"
 #include "tools/formats/McapFormat.h"
 #include "tools/formats/McapWriter.h"
+#include "wenlox/Version.h"
 
 namespace wenlox::test {
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tools/common/ToolError.h"
+#include "tools/common/VersionOption.h"
 #include "tools/formats/MessageFramer.h"
 #include "tools/formats/RawReplay.h"
 #include "tools/formats/RotationOptions.h"
@@ -92,6 +93,7 @@ Converted mcapToRec(const ConvertOptions& options) {
 std::optional<int> parseConvertCommandLine(int argc, char** argv, ConvertOptions& options,
                                            std::ostream& out, std::ostream& err) {
     CLI::App app(kDescription, "wenlox-convert");
+    addVersionOption(app);
     app.allow_windows_style_options(false);
     app.add_option("IN", options.inputPath, "the recording to read (.rec or .mcap)")->required();
     app.add_option("OUT", options.outputPath, "the file to write (.mcap or .rec)")->required();

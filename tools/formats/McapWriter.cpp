@@ -6,6 +6,7 @@
 
 #include "McapFormat.h"
 #include "tools/common/ToolError.h"
+#include "wenlox/Version.h"
 
 namespace wenlox::tools::formats {
 

@@ -11,6 +11,7 @@
 #include "tools/common/SocketErrorText.h"
 #include "tools/common/SummaryPrinter.h"
 #include "tools/common/ToolError.h"
+#include "tools/common/VersionOption.h"
 #ifdef WENLOX_WITH_FORMATS
 #include "tools/formats/FormatsCommand.h"
 #include "tools/formats/RawReplay.h"
@@ -64,6 +65,7 @@ std::optional<int> parsePlayCommandLine(int argc, char** argv, PlayOptions& opti
         "Sends a recording made with wenlox-recv --record (a .rec file, or a .mcap one) to a "
         "receiver, as the simulation sent it.",
         "wenlox-play");
+    addVersionOption(app);
     // A file path such as /tmp/run.rec is a path, not a Windows-style option.
     app.allow_windows_style_options(false);
     app.option_defaults()->always_capture_default();

@@ -15,6 +15,7 @@
 #include "tools/common/SinkList.h"
 #include "tools/common/SummaryPrinter.h"
 #include "tools/common/ToolError.h"
+#include "tools/common/VersionOption.h"
 #ifdef WENLOX_WITH_FORMATS
 #include "tools/formats/FoxgloveFeedSink.h"
 #endif
@@ -77,6 +78,7 @@ std::optional<uint32_t> parseIPv4Address(const std::string& text) {
 std::optional<int> parseRecvCommandLine(int argc, char** argv, RecvOptions& options,
                                         std::ostream& out, std::ostream& err) {
     CLI::App app(kDescription, "wenlox-recv");
+    addVersionOption(app);
     // A file path such as /tmp/run.rec is a path, not a Windows-style option.
     app.allow_windows_style_options(false);
     app.option_defaults()->always_capture_default();

@@ -15,6 +15,7 @@
 #include "tools/common/Pacer.h"
 #include "tools/common/RealtimeFactor.h"
 #include "tools/common/ToolError.h"
+#include "tools/common/VersionOption.h"
 #include "tools/sim/ModelFile.h"
 #include "tools/sim/ModelValues.h"
 
@@ -161,6 +162,7 @@ int simMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         "Runs a Simulink-like model of wenlox blocks, as Simulink's fixed-step "
         "discrete solver would, through the wenlox MEX module.",
         "wenlox-sim"};
+    addVersionOption(app);
     // A file path such as /tmp/model.json is a path, not a Windows-style option.
     app.allow_windows_style_options(false);
     SimArguments arguments;
