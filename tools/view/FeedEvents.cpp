@@ -1,6 +1,7 @@
 #include "FeedEvents.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "records/Records.h"
 
@@ -15,8 +16,9 @@ std::string fieldText(const char* field, std::size_t width) {
     return std::string(field, length);
 }
 
-SimulationInfo simulationFrom(const SimInitializationData& record) {
+SimulationInfo simulationFrom(const SimInitializationData& record, int connection) {
     SimulationInfo info;
+    info.connection = connection;
     info.time = record.time;
     info.name = fieldText(record.simulationName, sizeof record.simulationName);
     info.duration = record.duration;
@@ -24,8 +26,9 @@ SimulationInfo simulationFrom(const SimInitializationData& record) {
     return info;
 }
 
-ObjectInfo objectFrom(const ObjectInitializationData& record) {
+ObjectInfo objectFrom(const ObjectInitializationData& record, int connection) {
     ObjectInfo info;
+    info.connection = connection;
     info.time = record.time;
     info.index = record.objectIndex;
     info.parent = record.parentIndex;
@@ -38,8 +41,9 @@ ObjectInfo objectFrom(const ObjectInitializationData& record) {
 
 }  // namespace
 
-CoordinateSample sampleFromRecord(const CoordinateData& record) {
+CoordinateSample sampleFromRecord(const CoordinateData& record, int connection) {
     CoordinateSample sample;
+    sample.connection = connection;
     sample.time = record.time;
     sample.index = record.objectIndex;
     std::memcpy(sample.attributes, record.attributes, sizeof sample.attributes);
@@ -47,16 +51,27 @@ CoordinateSample sampleFromRecord(const CoordinateData& record) {
     return sample;
 }
 
-bool eventFromRecord(const SimData& record, FeedEvent* event) {
+int connectionOf(const FeedEvent& event) {
+    return std::visit(
+        [](const auto& held) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(held)>, SourceState>)
+                return 0;
+            else
+                return static_cast<int>(held.connection);
+        },
+        event);
+}
+
+bool eventFromRecord(const SimData& record, FeedEvent* event, int connection) {
     switch (record.getType()) {
     case kSimInitializationType:
-        *event = simulationFrom(static_cast<const SimInitializationData&>(record));
+        *event = simulationFrom(static_cast<const SimInitializationData&>(record), connection);
         return true;
     case kObjectInitializationType:
-        *event = objectFrom(static_cast<const ObjectInitializationData&>(record));
+        *event = objectFrom(static_cast<const ObjectInitializationData&>(record), connection);
         return true;
     case kCoordinateType:
-        *event = sampleFromRecord(static_cast<const CoordinateData&>(record));
+        *event = sampleFromRecord(static_cast<const CoordinateData&>(record), connection);
         return true;
     default:
         return false;

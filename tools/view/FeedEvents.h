@@ -12,6 +12,9 @@ class CoordinateData;
 
 namespace wenlox::tools::view {
 
+// Every event but a replay's state names the connection it came from: runs of
+// different connections go on side by side. 0 is the connection of a caller
+// that names none, taken as the one that started last.
 struct RunStarted {
     int connection = 0;
 };
@@ -21,6 +24,7 @@ struct SimulationInfo {
     std::string name;  // raw bytes of the field, up to its first zero byte
     int32_t duration = 0;
     int objectCount = 0;
+    int connection = 0;
 };
 
 struct ObjectInfo {
@@ -31,6 +35,7 @@ struct ObjectInfo {
     std::string objectName;
     float geometry[9] = {};
     int updateRate = 0;
+    int connection = 0;
 };
 
 struct CoordinateSample {
@@ -38,9 +43,12 @@ struct CoordinateSample {
     uint8_t index = 0;
     uint8_t attributes[3] = {};
     float values[6] = {};
+    int32_t connection = 0;
 };
 
-struct RunEnded {};
+struct RunEnded {
+    int connection = 0;
+};
 
 // Where a replay stands, for the pages that control it: paused or playing, the
 // recording's first and last coordinate times (ms), and how often it has been
@@ -55,12 +63,15 @@ struct SourceState {
 using FeedEvent =
     std::variant<RunStarted, SimulationInfo, ObjectInfo, CoordinateSample, RunEnded, SourceState>;
 
-// Copies a decoded record; false for a record of no known type.
-bool eventFromRecord(const SimData& record, FeedEvent* event);
+// The connection an event came from (0 for a replay's state, which has none).
+int connectionOf(const FeedEvent& event);
+
+// Copies a decoded record of `connection`; false for a record of no known type.
+bool eventFromRecord(const SimData& record, FeedEvent* event, int connection = 0);
 
 // The copy of a coordinate record, the bulk of the stream, without the detour
 // through a general event.
-CoordinateSample sampleFromRecord(const CoordinateData& record);
+CoordinateSample sampleFromRecord(const CoordinateData& record, int connection = 0);
 
 }  // namespace wenlox::tools::view
 

@@ -1,5 +1,6 @@
 #include "FeedHub.h"
 
+#include <algorithm>
 #include <random>
 
 #include "MeshCatalog.h"
@@ -28,17 +29,26 @@ FeedHub::FeedHub(FeedMode mode, FeedLimits limits, MeshCatalog* meshes)
 
 FeedHub::ClientId FeedHub::join() {
     ClientId id = nextClient_++;
-    sendInitIfChanged();
+    for (auto& run : runs_) sendInitIfChanged(*run);
     auto box = std::make_unique<Mailbox>(MailboxLimits{limits_.clientFrames, limits_.clientBytes});
     box->push(hello_, MessageKind::hello);
     if (source_) box->push(source_, MessageKind::kept);
-    if (init_) box->push(init_, MessageKind::init);
-    if (runStart_ && runStart_->first + history_.size() < nextSequence_)
-        box->push(share(historyMessage(runStart_->first, runStart_->second)), MessageKind::kept);
-    for (const HeldFrame& frame : history_) box->push(frame.text, MessageKind::history);
-    if (end_) box->push(end_, MessageKind::kept);
+    for (const auto& run : runs_) joinRun(*box, *run);
     mailboxes_[id] = std::move(box);
     return id;
+}
+
+// Runs are given in the order they started, so that a page which follows the
+// newest one ends up where a page that watched from the start would be.
+void FeedHub::joinRun(Mailbox& box, const Run& run) const {
+    if (run.number == 0) return;
+    if (run.init) box.push(run.init, MessageKind::init, run.number);
+    if (run.start && run.start->first + run.history.size() < run.nextSequence)
+        box.push(share(historyMessage(run.start->first, run.start->second, run.number)),
+                 MessageKind::kept, run.number);
+    for (const HeldFrame& frame : run.history)
+        box.push(frame.text, MessageKind::history, run.number);
+    if (run.end) box.push(run.end, MessageKind::kept, run.number);
 }
 
 void FeedHub::leave(ClientId client) { mailboxes_.erase(client); }
@@ -54,10 +64,18 @@ std::vector<FeedHub::ClientId> FeedHub::clients() const {
     return ids;
 }
 
+std::vector<uint64_t> FeedHub::heldRuns() const {
+    std::vector<uint64_t> numbers;
+    for (const auto& run : runs_)
+        if (run->number != 0) numbers.push_back(run->number);
+    return numbers;
+}
+
 void FeedHub::apply(const FeedEvent& event) {
     if (auto* started = std::get_if<RunStarted>(&event)) {
-        (void)started;
-        startRun();
+        forgetEndedRuns();
+        startRun(started->connection == 0 ? newestConnection_ : started->connection);
+        if (started->connection != 0) newestConnection_ = started->connection;
     } else if (auto* simulation = std::get_if<SimulationInfo>(&event)) {
         takeSimulation(*simulation);
     } else if (auto* object = std::get_if<ObjectInfo>(&event)) {
@@ -66,136 +84,215 @@ void FeedHub::apply(const FeedEvent& event) {
         takeSample(*sample);
     } else if (auto* source = std::get_if<SourceState>(&event)) {
         source_ = share(sourceMessage(*source));
-        broadcast(source_, MessageKind::kept);
-    } else {
-        endRun();
+        broadcast(source_, MessageKind::kept, 0);
+    } else if (Run* run = findLiveRun(std::get<RunEnded>(event).connection)) {
+        endRun(*run);
     }
 }
 
 void FeedHub::endOfBatch() {
-    sendInitIfChanged();
-    if (!frameGrewInBatch_) flushFrame();
-    frameGrewInBatch_ = false;
-}
-
-bool FeedHub::runHasContent() const {
-    return simulation_ || !objects_.empty() || init_ || end_ || !frame_.empty() ||
-           !history_.empty();
-}
-
-void FeedHub::startRun() {
-    flushFrame();
-    if (runHasContent()) {
-        broadcast(share(resetMessage()), MessageKind::reset);
-        ++runNumber_;
+    for (auto& run : runs_) {
+        sendInitIfChanged(*run);
+        if (!run->frameGrewInBatch) flushFrame(*run);
+        run->frameGrewInBatch = false;
     }
-    simulation_.reset();
-    objects_.clear();
-    init_.reset();
-    initChanged_ = false;
-    meshUrls_.clear();
-    end_.reset();
-    history_.clear();
-    historyBytes_ = 0;
-    runStart_.reset();
-    runRecords_ = 0;
-    if (meshes_) meshes_->clear();
+}
+
+// Events of a connection that never said it started (a caller of one run at
+// a time) make a run of their own.
+FeedHub::Run& FeedHub::liveRunOf(int connection) {
+    if (Run* run = findLiveRun(connection)) return *run;
+    return startRun(connection == 0 ? newestConnection_ : connection);
+}
+
+FeedHub::Run* FeedHub::findLiveRun(int connection) {
+    if (connection == 0) connection = newestConnection_;
+    if (recent_ && recent_->connection == connection && !recent_->ended) return recent_;
+    for (auto it = runs_.rbegin(); it != runs_.rend(); ++it) {
+        if ((*it)->connection == connection && !(*it)->ended) return recent_ = it->get();
+    }
+    return nullptr;
+}
+
+bool FeedHub::hasContent(const Run& run) {
+    return run.simulation || !run.objects.empty() || run.init || run.end || !run.frame.empty() ||
+           !run.history.empty();
+}
+
+// A connection runs one run at a time: one it still had goes first.
+FeedHub::Run& FeedHub::startRun(int connection) {
+    for (auto& run : runs_) {
+        if (run->connection != connection || run->ended) continue;
+        flushFrame(*run);
+        forget(*run);
+        break;
+    }
+    runs_.push_back(std::make_unique<Run>(connection));
+    recent_ = runs_.back().get();
+    return *recent_;
+}
+
+// A run the server lets go of is told to the browsers by a reset, unless it
+// never showed anything.
+void FeedHub::forget(Run& run) {
+    const uint64_t number = run.number;
+    for (const HeldFrame& frame : run.history) historyBytes_ -= frame.text->size();
+    historyFrames_ -= run.history.size();
+    if (recent_ == &run) recent_ = nullptr;
+    runs_.erase(std::find_if(runs_.begin(), runs_.end(),
+                             [&run](const auto& held) { return held.get() == &run; }));
+    if (number != 0) broadcast(share(resetMessage(number, heldRuns())), MessageKind::reset, number);
+    republishMeshes();
+}
+
+// What ended stays for late browsers only until the next run starts.
+void FeedHub::forgetEndedRuns() {
+    for (std::size_t i = 0; i < runs_.size();) {
+        if (runs_[i]->ended)
+            forget(*runs_[i]);
+        else
+            ++i;
+    }
+}
+
+// The meshes served are those of the runs held.
+void FeedHub::republishMeshes() {
+    if (!meshes_) return;
+    meshes_->clear();
+    for (auto& run : runs_)
+        for (auto& entry : run->meshUrls)
+            if (entry.second) meshes_->publish(entry.first);
+}
+
+uint64_t FeedHub::numberOf(Run& run) {
+    if (run.number == 0) run.number = nextRunNumber_++;
+    return run.number;
 }
 
 void FeedHub::takeSimulation(const SimulationInfo& simulation) {
-    // A second simulation record starts a new run, whether or not the
-    // connection changed (a recording may hold several runs).
-    if (runHasContent()) startRun();
-    ++runRecords_;
-    simulation_ = simulation;
-    if (simulation.objectCount == 0) sendInit();
+    // A second simulation record starts a new run of the same connection (a
+    // recording may hold several runs).
+    Run* run = &liveRunOf(simulation.connection);
+    if (hasContent(*run)) run = &startRun(run->connection);
+    ++run->records;
+    run->simulation = simulation;
+    if (simulation.objectCount == 0) sendInit(*run);
 }
 
 void FeedHub::takeObject(const ObjectInfo& object) {
-    ++runRecords_;
-    objects_[object.index] = object;
+    Run& run = liveRunOf(object.connection);
+    ++run.records;
+    run.objects[object.index] = object;
     // An object announced or changed after init (the stream never does this, a
     // damaged or hostile one might, once per record) is shown by one init with
     // the whole set at the end of the batch.
-    if (init_) {
-        initChanged_ = true;
-    } else if (simulation_ && static_cast<int>(objects_.size()) >= simulation_->objectCount) {
-        flushFrame();
-        sendInit();
+    if (run.init) {
+        run.initChanged = true;
+    } else if (run.simulation &&
+               static_cast<int>(run.objects.size()) >= run.simulation->objectCount) {
+        flushFrame(run);
+        sendInit(run);
     }
 }
 
 void FeedHub::takeSample(const CoordinateSample& sample) {
-    ++runRecords_;
-    if (!init_) sendInit();
-    bool sameStep = !frame_.empty() && frame_.front().time == sample.time;
-    for (const CoordinateSample& held : frame_)
+    Run& run = liveRunOf(sample.connection);
+    ++run.records;
+    if (!run.init) sendInit(run);
+    bool sameStep = !run.frame.empty() && run.frame.front().time == sample.time;
+    for (const CoordinateSample& held : run.frame)
         if (held.index == sample.index) sameStep = false;
-    if (!sameStep) flushFrame();
-    frame_.push_back(sample);
-    frameGrewInBatch_ = true;
+    if (!sameStep) flushFrame(run);
+    run.frame.push_back(sample);
+    run.frameGrewInBatch = true;
 }
 
-void FeedHub::endRun() {
-    flushFrame();
-    if (!init_ && (simulation_ || !objects_.empty())) sendInit();
-    sendInitIfChanged();
-    end_ = share(endMessage(runRecords_));
-    broadcast(end_, MessageKind::kept);
+void FeedHub::endRun(Run& run) {
+    flushFrame(run);
+    if (!run.init && (run.simulation || !run.objects.empty())) sendInit(run);
+    sendInitIfChanged(run);
+    run.ended = true;
+    if (recent_ == &run) recent_ = nullptr;
+    const uint64_t number = numberOf(run);
+    run.end = share(endMessage(run.records, number));
+    broadcast(run.end, MessageKind::kept, number);
 }
 
-void FeedHub::sendInit() {
+void FeedHub::sendInit(Run& run) {
     std::map<int, std::string> meshUrls;
-    for (const auto& entry : objects_) {
-        std::optional<std::string> url = meshUrl(entry.second.meshName);
+    for (const auto& entry : run.objects) {
+        std::optional<std::string> url = meshUrl(run, entry.second.meshName);
         if (url) meshUrls[entry.first] = *url;
     }
-    init_ = share(initMessage(simulation_, objects_, meshUrls, runNumber_));
-    initChanged_ = false;
-    broadcast(init_, MessageKind::init);
+    const uint64_t number = numberOf(run);
+    run.init = share(initMessage(run.simulation, run.objects, meshUrls, number, heldRuns()));
+    run.initChanged = false;
+    broadcast(run.init, MessageKind::init, number);
 }
 
-void FeedHub::sendInitIfChanged() {
-    if (!initChanged_) return;
-    flushFrame();
-    sendInit();
+void FeedHub::sendInitIfChanged(Run& run) {
+    if (!run.initChanged) return;
+    flushFrame(run);
+    sendInit(run);
 }
 
 // A run's objects name at most 256 meshes at a time, but a stream may rename
 // them with every record: past a bound, further names are drawn as boxes
 // rather than looked up on disk again and again.
-std::optional<std::string> FeedHub::meshUrl(const std::string& meshName) {
+std::optional<std::string> FeedHub::meshUrl(Run& run, const std::string& meshName) {
     if (!meshes_) return std::nullopt;
-    auto known = meshUrls_.find(meshName);
-    if (known != meshUrls_.end()) return known->second;
-    if (meshUrls_.size() >= kMeshNamesPerRun) return std::nullopt;
-    return meshUrls_[meshName] = meshes_->publish(meshName);
+    auto known = run.meshUrls.find(meshName);
+    if (known != run.meshUrls.end()) return known->second;
+    if (run.meshUrls.size() >= kMeshNamesPerRun) return std::nullopt;
+    return run.meshUrls[meshName] = meshes_->publish(meshName);
 }
 
-void FeedHub::flushFrame() {
-    if (frame_.empty()) return;
-    const int32_t time = frame_.front().time;
-    if (!runStart_) runStart_.emplace(nextSequence_, time);
-    SharedMessage frame = share(frameMessage(nextSequence_++, time, frame_));
-    frame_.clear();
-    remember(frame, time);
-    for (auto& entry : mailboxes_) entry.second->pushFrame(frame);
+void FeedHub::flushFrame(Run& run) {
+    if (run.frame.empty()) return;
+    const int32_t time = run.frame.front().time;
+    if (!run.start) run.start.emplace(run.nextSequence, time);
+    const uint64_t number = numberOf(run);
+    SharedMessage frame = share(frameMessage(run.nextSequence++, time, run.frame, number));
+    run.frame.clear();
+    ++framesSent_;
+    remember(run, frame, time);
+    for (auto& entry : mailboxes_) entry.second->push(frame, MessageKind::frame, number);
 }
 
-void FeedHub::remember(const SharedMessage& frame, int32_t time) {
-    history_.push_back({frame, time});
+void FeedHub::remember(Run& run, const SharedMessage& frame, int32_t time) {
+    run.history.push_back({frame, time, nextOrder_++});
     historyBytes_ += frame->size();
+    ++historyFrames_;
     // Times within a run only grow; one that goes back leaves the window as it was.
     const int64_t oldest = static_cast<int64_t>(time) - limits_.historyMs;
-    while (history_.size() > 1 &&
-           (historyBytes_ > limits_.historyBytes || history_.front().time < oldest)) {
-        historyBytes_ -= history_.front().text->size();
-        history_.pop_front();
+    while (run.history.size() > 1 && run.history.front().time < oldest) {
+        historyBytes_ -= run.history.front().text->size();
+        --historyFrames_;
+        run.history.pop_front();
+    }
+    while (historyBytes_ > limits_.historyBytes && evictOldestFrame()) {
     }
 }
 
-void FeedHub::broadcast(const SharedMessage& text, MessageKind kind) {
-    for (auto& entry : mailboxes_) entry.second->push(text, kind);
+// The oldest frame of all runs goes, but never the newest of a live run: it
+// still says where that run's objects are.
+bool FeedHub::evictOldestFrame() {
+    Run* oldest = nullptr;
+    for (auto& run : runs_) {
+        const std::size_t keep = run->ended ? 0 : 1;
+        if (run->history.size() <= keep) continue;
+        if (!oldest || run->history.front().order < oldest->history.front().order)
+            oldest = run.get();
+    }
+    if (!oldest) return false;
+    historyBytes_ -= oldest->history.front().text->size();
+    --historyFrames_;
+    oldest->history.pop_front();
+    return true;
+}
+
+void FeedHub::broadcast(const SharedMessage& text, MessageKind kind, uint64_t run) {
+    for (auto& entry : mailboxes_) entry.second->push(text, kind, run);
 }
 
 }  // namespace wenlox::tools::view

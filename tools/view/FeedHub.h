@@ -1,8 +1,10 @@
 // The feed's state and its browsers, on the server's thread only. Events from
 // the receive loop come in through `apply`; every browser gets the same
-// messages in the same order, and one that joins late first gets hello, init
-// and the recent history (within a window of simulated time and a byte
-// bound), told where the run began when that history no longer reaches it.
+// messages in the same order. Runs of different connections go on side by
+// side, each message naming its run. One that joins late first gets hello,
+// then for every run held its init and recent history (within a window of
+// simulated time per run and one byte bound across runs), told where a run
+// began when that history no longer reaches it.
 #ifndef WENLOX_TOOLS_VIEW_FEEDHUB_H
 #define WENLOX_TOOLS_VIEW_FEEDHUB_H
 
@@ -12,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "FeedEvents.h"
@@ -23,9 +26,9 @@ namespace wenlox::tools::view {
 class MeshCatalog;
 
 struct FeedLimits {
-    int32_t historyMs = 600000;  // simulated time of history kept, back from the newest frame
-    std::size_t historyBytes = 256u << 20;
-    std::size_t clientFrames = 512;  // frames queued per browser before it loses some
+    int32_t historyMs = 600000;  // simulated time of history kept, back from a run's newest frame
+    std::size_t historyBytes = 256u << 20;  // all runs' history together
+    std::size_t clientFrames = 512;         // frames queued per browser before it loses some
     // Everything queued per browser (see Mailbox): the whole history a late
     // browser is given, and room beyond it.
     std::size_t clientBytes = historyBytes + (32u << 20);
@@ -47,27 +50,63 @@ public:
     // Called after each batch of events: a frame still being collected goes
     // out when its batch brought no further coordinates, so that a slow
     // simulation's last step does not wait for the next one. Objects changed
-    // after init are sent here, in one init for the whole batch.
+    // after init are sent here, in one init per run for the whole batch.
     void endOfBatch();
 
-    uint64_t framesSent() const { return nextSequence_; }
-    std::size_t historySize() const { return history_.size(); }
+    uint64_t framesSent() const { return framesSent_; }
+    std::size_t historySize() const { return historyFrames_; }
     std::size_t historyBytes() const { return historyBytes_; }
+    // The runs held, live ones and those that ended since the last one
+    // started, by the numbers their messages carry.
+    std::vector<uint64_t> heldRuns() const;
 
 private:
-    void startRun();
+    struct HeldFrame {
+        SharedMessage text;
+        int32_t time;
+        uint64_t order;  // across runs: the oldest frame goes first
+    };
+    struct Run {
+        explicit Run(int from) : connection(from) {}
+        int connection;
+        uint64_t number = 0;  // given when it first sends something
+        bool ended = false;
+        std::optional<SimulationInfo> simulation;
+        std::map<int, ObjectInfo> objects;
+        SharedMessage init;
+        bool initChanged = false;  // objects changed since init was built
+        std::map<std::string, std::optional<std::string>> meshUrls;  // looked up once per run
+        SharedMessage end;
+        std::deque<HeldFrame> history;
+        std::optional<std::pair<uint64_t, int32_t>> start;  // its first frame: number, time
+        std::vector<CoordinateSample> frame;
+        bool frameGrewInBatch = false;
+        uint64_t nextSequence = 0;
+        uint64_t records = 0;
+    };
+
+    Run& liveRunOf(int connection);
+    Run* findLiveRun(int connection);
+    Run& startRun(int connection);
+    void forget(Run& run);
+    void forgetEndedRuns();
+    void republishMeshes();
+    uint64_t numberOf(Run& run);
+
     void takeSimulation(const SimulationInfo& simulation);
     void takeObject(const ObjectInfo& object);
     void takeSample(const CoordinateSample& sample);
-    void endRun();
+    void endRun(Run& run);
 
-    bool runHasContent() const;
-    void sendInit();
-    void sendInitIfChanged();
-    std::optional<std::string> meshUrl(const std::string& meshName);
-    void flushFrame();
-    void remember(const SharedMessage& frame, int32_t time);
-    void broadcast(const SharedMessage& text, MessageKind kind);
+    static bool hasContent(const Run& run);
+    void sendInit(Run& run);
+    void sendInitIfChanged(Run& run);
+    std::optional<std::string> meshUrl(Run& run, const std::string& meshName);
+    void flushFrame(Run& run);
+    void remember(Run& run, const SharedMessage& frame, int32_t time);
+    bool evictOldestFrame();
+    void broadcast(const SharedMessage& text, MessageKind kind, uint64_t run);
+    void joinRun(Mailbox& box, const Run& run) const;
 
     FeedLimits limits_;
     MeshCatalog* meshes_;
@@ -77,25 +116,14 @@ private:
     std::map<ClientId, std::unique_ptr<Mailbox>> mailboxes_;
     ClientId nextClient_ = 1;
 
-    std::optional<SimulationInfo> simulation_;
-    std::map<int, ObjectInfo> objects_;
-    SharedMessage init_;
-    bool initChanged_ = false;  // objects changed since init_ was built
-    std::map<std::string, std::optional<std::string>> meshUrls_;  // looked up once per run
-    SharedMessage end_;
-    struct HeldFrame {
-        SharedMessage text;
-        int32_t time;
-    };
-    std::deque<HeldFrame> history_;
+    std::vector<std::unique_ptr<Run>> runs_;  // in the order they started
+    int newestConnection_ = 0;                // what a connection of 0 stands for
+    Run* recent_ = nullptr;                   // the live run looked up last
+    uint64_t nextRunNumber_ = 1;
     std::size_t historyBytes_ = 0;
-    std::optional<std::pair<uint64_t, int32_t>> runStart_;  // the run's first frame: number, time
-    uint64_t runNumber_ = 1;
-
-    std::vector<CoordinateSample> frame_;
-    bool frameGrewInBatch_ = false;
-    uint64_t nextSequence_ = 0;
-    uint64_t runRecords_ = 0;
+    std::size_t historyFrames_ = 0;
+    uint64_t nextOrder_ = 0;
+    uint64_t framesSent_ = 0;
 };
 
 }  // namespace wenlox::tools::view

@@ -40,6 +40,10 @@ Json simulationJson(const std::optional<SimulationInfo>& simulation) {
             {"time", simulation->time}};
 }
 
+void nameRun(Json& json, uint64_t run) {
+    if (run != 0) json["run"] = run;
+}
+
 }  // namespace
 
 std::string helloMessage(FeedMode mode, const std::string& instance) {
@@ -52,22 +56,26 @@ std::string helloMessage(FeedMode mode, const std::string& instance) {
 
 std::string initMessage(const std::optional<SimulationInfo>& simulation,
                         const std::map<int, ObjectInfo>& objects,
-                        const std::map<int, std::string>& meshUrls, uint64_t run) {
+                        const std::map<int, std::string>& meshUrls, uint64_t run,
+                        const std::vector<uint64_t>& held) {
     Json list = Json::array();
     for (const auto& entry : objects) list.push_back(objectJson(entry.second, meshUrls));
     Json json = {{"type", "init"},
                  {"run", run},
                  {"simulation", simulationJson(simulation)},
                  {"objects", list}};
+    if (!held.empty()) json["held"] = held;
     return json.dump();
 }
 
-std::string historyMessage(uint64_t firstSequence, int32_t firstTime) {
-    return Json{{"type", "history"}, {"firstSeq", firstSequence}, {"firstTime", firstTime}}.dump();
+std::string historyMessage(uint64_t firstSequence, int32_t firstTime, uint64_t run) {
+    Json json = {{"type", "history"}, {"firstSeq", firstSequence}, {"firstTime", firstTime}};
+    nameRun(json, run);
+    return json.dump();
 }
 
 std::string frameMessage(uint64_t sequence, int32_t time,
-                         const std::vector<CoordinateSample>& samples) {
+                         const std::vector<CoordinateSample>& samples, uint64_t run) {
     Json list = Json::array();
     for (const CoordinateSample& sample : samples) {
         list.push_back(
@@ -76,13 +84,23 @@ std::string frameMessage(uint64_t sequence, int32_t time,
              {"attributes", {sample.attributes[0], sample.attributes[1], sample.attributes[2]}}});
     }
     Json json = {{"type", "frame"}, {"seq", sequence}, {"time", time}, {"objects", list}};
+    nameRun(json, run);
     return json.dump();
 }
 
-std::string resetMessage() { return Json{{"type", "reset"}}.dump(); }
+std::string resetMessage(uint64_t run, const std::vector<uint64_t>& held) {
+    Json json = {{"type", "reset"}};
+    if (run != 0) {
+        json["run"] = run;
+        json["held"] = held;
+    }
+    return json.dump();
+}
 
-std::string endMessage(uint64_t records) {
-    return Json{{"type", "end"}, {"records", records}}.dump();
+std::string endMessage(uint64_t records, uint64_t run) {
+    Json json = {{"type", "end"}, {"records", records}};
+    nameRun(json, run);
+    return json.dump();
 }
 
 }  // namespace wenlox::tools::view

@@ -24,21 +24,28 @@ std::string helloMessage(FeedMode mode, const std::string& instance);
 
 // `meshUrls` maps an object index to the URL of its mesh, where one is served.
 // `run` numbers the runs this server has sent, from 1: a page that reconnects
-// tells its own run from the next one by it.
+// tells its own run from the next one by it, and every other message of the
+// run names it too, since runs of several connections go on side by side.
+// `held` lists the runs the server holds now; a run missing from it is over,
+// which a page learns even where a busy browser lost the run's own messages.
+// Where no run is named (0), the message is of the one run the feed shows.
 std::string initMessage(const std::optional<SimulationInfo>& simulation,
                         const std::map<int, ObjectInfo>& objects,
-                        const std::map<int, std::string>& meshUrls, uint64_t run = 1);
+                        const std::map<int, std::string>& meshUrls, uint64_t run = 1,
+                        const std::vector<uint64_t>& held = {});
 
 // Sent to a late browser whose history no longer reaches back to the run's
-// first frame: the number and time of that first frame.
-std::string historyMessage(uint64_t firstSequence, int32_t firstTime);
+// first frame: the number and time of that first frame. Frame numbers count
+// each run's frames from 0.
+std::string historyMessage(uint64_t firstSequence, int32_t firstTime, uint64_t run = 0);
 
 std::string frameMessage(uint64_t sequence, int32_t time,
-                         const std::vector<CoordinateSample>& samples);
+                         const std::vector<CoordinateSample>& samples, uint64_t run = 0);
 
-std::string resetMessage();
+// The server let go of `run` (0: of everything before), with what it still holds.
+std::string resetMessage(uint64_t run = 0, const std::vector<uint64_t>& held = {});
 
-std::string endMessage(uint64_t records);
+std::string endMessage(uint64_t records, uint64_t run = 0);
 
 }  // namespace wenlox::tools::view
 

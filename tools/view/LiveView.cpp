@@ -562,28 +562,29 @@ LiveView::~LiveView() = default;
 uint16_t LiveView::port() const { return server_->port(); }
 std::string LiveView::url() const { return server_->url(); }
 
-// 0 is the connection of a caller that names none.
-bool LiveView::shows(int connection) const {
-    return connection == 0 || connection == shownConnection_;
+// 0 is the connection of a caller that names none: the one that started last.
+int LiveView::resolve(int connection) const {
+    return connection == 0 ? newestConnection_.load() : connection;
 }
 
 void LiveView::connectionStarted(int connection) {
-    shownConnection_ = connection;
-    server_->inbox().push(RunStarted{connection});
+    if (connection != 0) newestConnection_ = connection;
+    server_->inbox().push(RunStarted{resolve(connection)});
 }
 
 void LiveView::record(const SimData& record, int connection) {
-    if (!shows(connection)) return;
+    connection = resolve(connection);
     if (record.getType() == kCoordinateType) {
-        server_->inbox().push(sampleFromRecord(static_cast<const CoordinateData&>(record)));
+        server_->inbox().push(
+            sampleFromRecord(static_cast<const CoordinateData&>(record), connection));
         return;
     }
     FeedEvent event;
-    if (eventFromRecord(record, &event)) server_->inbox().push(std::move(event));
+    if (eventFromRecord(record, &event, connection)) server_->inbox().push(std::move(event));
 }
 
 void LiveView::connectionEnded(int connection) {
-    if (shows(connection)) server_->inbox().push(RunEnded{});
+    server_->inbox().push(RunEnded{resolve(connection)});
 }
 
 void LiveView::sourceState(const SourceState& state) { server_->inbox().push(state); }

@@ -71,8 +71,8 @@ public:
 
     // The receive side, from any number of threads, each connection by its
     // number. `record` copies what it needs: the record is only read during the
-    // call. The feed shows one run at a time, the connection that started last;
-    // what other connections send meanwhile is not shown.
+    // call. Every connection's run reaches the pages, side by side; 0 stands
+    // for the connection that started last (a caller of one run at a time).
     void connectionStarted(int connection);
     void record(const SimData& record, int connection = 0);
     void connectionEnded(int connection = 0);
@@ -89,10 +89,10 @@ public:
 
 private:
     class Server;
-    bool shows(int connection) const;
+    int resolve(int connection) const;
 
     std::unique_ptr<Server> server_;
-    std::atomic<int> shownConnection_{0};
+    std::atomic<int> newestConnection_{0};
 };
 
 // "[ADDR:]PORT" as given to --view; throws ToolError naming the text.

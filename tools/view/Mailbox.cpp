@@ -1,5 +1,6 @@
 #include "Mailbox.h"
 
+#include <map>
 #include <stdexcept>
 
 namespace wenlox::tools::view {
@@ -12,10 +13,10 @@ bool isFrameLike(MessageKind kind) {
 
 }  // namespace
 
-void Mailbox::push(SharedMessage text, MessageKind kind) {
+void Mailbox::push(SharedMessage text, MessageKind kind, uint64_t run) {
     bytes_ += text->size();
     if (kind == MessageKind::frame) ++frames_;
-    entries_.push_back({std::move(text), kind});
+    entries_.push_back({std::move(text), kind, run});
     if (kind == MessageKind::frame) enforceFrameLimit();
     enforceBudget();
 }
@@ -60,28 +61,46 @@ bool Mailbox::dropOldestFrame() {
     return false;
 }
 
-// Only the latest reset, and the latest init after it, still matter: a
-// browser that gets them is where one that got everything would be.
-bool Mailbox::dropSuperseded() {
+// What a browser that gets only the rest ends up knowing is what one that got
+// everything knows: of each run its latest init, and nothing of a run the
+// server has let go of but the latest reset, which names the runs still held.
+std::vector<bool> Mailbox::supersededEntries() const {
     const std::size_t first = writing_ ? 1 : 0;
     const std::size_t none = entries_.size();
     std::size_t lastReset = none;
-    std::size_t lastInit = none;
+    std::size_t lastWholeReset = none;  // a reset of no run: of all before it
+    std::map<uint64_t, std::size_t> lastInitOf;
+    std::map<uint64_t, std::size_t> resetOf;
     for (std::size_t i = first; i < entries_.size(); ++i) {
-        if (entries_[i].kind == MessageKind::reset) {
-            lastReset = i;
-            lastInit = none;
-        } else if (entries_[i].kind == MessageKind::init) {
-            lastInit = i;
-        }
+        const Entry& entry = entries_[i];
+        if (entry.kind == MessageKind::init) lastInitOf[entry.run] = i;
+        if (entry.kind != MessageKind::reset) continue;
+        lastReset = i;
+        if (entry.run == 0) lastWholeReset = i;
+        resetOf[entry.run] = i;
     }
+    const auto before = [none](std::size_t i, std::size_t later) {
+        return later != none && i < later;
+    };
+    std::vector<bool> superseded(entries_.size(), false);
+    for (std::size_t i = first; i < entries_.size(); ++i) {
+        const Entry& entry = entries_[i];
+        if (entry.kind == MessageKind::hello) continue;
+        auto reset = resetOf.find(entry.run);
+        superseded[i] = before(i, lastWholeReset) || (entry.run == 0 && before(i, lastReset)) ||
+                        (entry.kind == MessageKind::reset && before(i, lastReset)) ||
+                        (entry.run != 0 && reset != resetOf.end() && i < reset->second) ||
+                        (entry.kind == MessageKind::init && lastInitOf[entry.run] != i);
+    }
+    return superseded;
+}
+
+bool Mailbox::dropSuperseded() {
+    const std::vector<bool> superseded = supersededEntries();
     std::deque<Entry> kept;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const Entry& entry = entries_[i];
-        const bool superseded = i >= first && entry.kind != MessageKind::hello &&
-                                ((lastReset != none && i < lastReset) ||
-                                 (entry.kind == MessageKind::init && i != lastInit));
-        if (!superseded) {
+        if (!superseded[i]) {
             kept.push_back(entry);
             continue;
         }

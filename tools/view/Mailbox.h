@@ -1,9 +1,11 @@
 // The messages waiting for one browser, within one byte budget for all of
 // them. Frames beyond a bounded number are dropped, oldest first, so that a
 // browser that reads slowly only ever costs its own frames. Past the budget
-// it first loses frames (and the history it got on joining), then the init
-// and reset messages that a later reset or init has superseded; a browser
-// still over budget is over: its connection is to be closed.
+// it first loses frames (and the history it got on joining), then the
+// messages that later ones have superseded: a run's earlier init, whatever
+// of a run came before the server let go of it, and earlier resets, since
+// each reset says which runs are still held; a browser still over budget is
+// over: its connection is to be closed.
 #ifndef WENLOX_TOOLS_VIEW_MAILBOX_H
 #define WENLOX_TOOLS_VIEW_MAILBOX_H
 
@@ -12,6 +14,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace wenlox::tools::view {
 
@@ -22,9 +25,9 @@ enum class MessageKind {
     hello,    // opens every feed: never dropped
     frame,    // counted against the frame limit, dropped first
     history,  // recent frames a joining browser gets: dropped with the frames
-    init,     // superseded by a later init or reset
+    init,     // superseded by a later init of its run, or its run's reset
     reset,    // superseded by a later reset
-    kept,     // end: dropped only with everything before a later reset
+    kept,     // end: dropped only with its run's reset (a run's own: with a later reset)
 };
 
 struct MailboxLimits {
@@ -36,7 +39,9 @@ class Mailbox {
 public:
     explicit Mailbox(MailboxLimits limits) : limits_(limits) {}
 
-    void push(SharedMessage text, MessageKind kind);
+    // `run`: the run the message belongs to; 0 for none (hello, a replay's
+    // state, or a feed of one run at a time).
+    void push(SharedMessage text, MessageKind kind, uint64_t run = 0);
     void pushFrame(SharedMessage text) { push(std::move(text), MessageKind::frame); }
     void pushKept(SharedMessage text) { push(std::move(text), MessageKind::kept); }
 
@@ -57,6 +62,7 @@ private:
     struct Entry {
         SharedMessage text;
         MessageKind kind;
+        uint64_t run;
     };
     using Iterator = std::deque<Entry>::iterator;
 
@@ -65,6 +71,7 @@ private:
     void enforceBudget();
     bool dropOldestFrame();
     bool dropSuperseded();
+    std::vector<bool> supersededEntries() const;
     Iterator erase(Iterator it);
 
     MailboxLimits limits_;

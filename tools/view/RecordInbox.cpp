@@ -1,5 +1,7 @@
 #include "RecordInbox.h"
 
+#include <algorithm>
+
 namespace wenlox::tools::view {
 
 namespace {
@@ -10,7 +12,7 @@ bool isRunMarker(const FeedEvent& event) {
 
 }  // namespace
 
-RecordInbox::RecordInbox(InboxLimits limits) : limits_(limits) { objectSlot_.fill(kNoSlot); }
+RecordInbox::RecordInbox(InboxLimits limits) : limits_(limits) {}
 
 std::size_t RecordInbox::costOf(const FeedEvent& event) {
     std::size_t cost = sizeof(std::pair<std::size_t, FeedEvent>);
@@ -30,6 +32,7 @@ void RecordInbox::push(const CoordinateSample& sample) {
     }
     pending_.samples_.push_back(sample);
     pendingBytes_ += sizeof sample;
+    ++segments_[sample.connection].samples;
 }
 
 void RecordInbox::push(FeedEvent event) {
@@ -47,25 +50,28 @@ void RecordInbox::push(FeedEvent event) {
         ++dropped_.controls;
         return;
     }
-    if (isRunMarker(event)) startSegment();
+    if (isRunMarker(event)) startSegment(connectionOf(event));
     append(std::move(event), cost);
 }
 
 void RecordInbox::append(FeedEvent event, std::size_t cost) {
     const int slot = static_cast<int>(pending_.controls_.size());
     if (auto* object = std::get_if<ObjectInfo>(&event)) {
-        objectSlot_[static_cast<uint8_t>(object->index)] = slot;
-    } else if (std::holds_alternative<SimulationInfo>(event)) {
-        startSegment();
-        simulationSlot_ = slot;
-        samplesAtSimulation_ = pending_.samples_.size();
+        segments_[object->connection].objectSlot[static_cast<uint8_t>(object->index)] = slot;
+    } else if (auto* simulation = std::get_if<SimulationInfo>(&event)) {
+        startSegment(simulation->connection);
+        Segment& segment = segments_[simulation->connection];
+        segment.simulationSlot = slot;
+        segment.samplesAtSimulation = segment.samples;
     }
     pending_.controls_.emplace_back(pending_.samples_.size(), std::move(event));
     pendingBytes_ += cost;
 }
 
 bool RecordInbox::replaceObject(const ObjectInfo& object) {
-    int slot = objectSlot_[static_cast<uint8_t>(object.index)];
+    auto segment = segments_.find(object.connection);
+    if (segment == segments_.end()) return false;
+    int slot = segment->second.objectSlot[static_cast<uint8_t>(object.index)];
     if (slot == kNoSlot) return false;
     FeedEvent& held = pending_.controls_[static_cast<std::size_t>(slot)].second;
     pendingBytes_ -= costOf(held);
@@ -74,25 +80,54 @@ bool RecordInbox::replaceObject(const ObjectInfo& object) {
     return true;
 }
 
-// A simulation record with no coordinate since the previous one starts a run
-// that supersedes the previous one before it showed anything: the previous
-// record and the objects announced after it are dropped, and it takes their place.
+// A simulation record with no coordinate of its connection since the previous
+// one starts a run that supersedes the previous one before it showed
+// anything: the previous record and the objects announced after it are
+// dropped, and it takes their place.
 bool RecordInbox::replaceSimulation(SimulationInfo& simulation) {
-    if (simulationSlot_ == kNoSlot || pending_.samples_.size() != samplesAtSimulation_)
+    auto found = segments_.find(simulation.connection);
+    if (found == segments_.end()) return false;
+    const Segment& segment = found->second;
+    if (segment.simulationSlot == kNoSlot || segment.samples != segment.samplesAtSimulation)
         return false;
-    const std::size_t first = static_cast<std::size_t>(simulationSlot_);
-    for (std::size_t i = first; i < pending_.controls_.size(); ++i)
-        pendingBytes_ -= costOf(pending_.controls_[i].second);
-    pending_.controls_.resize(first);
+    dropPendingOf(simulation.connection, static_cast<std::size_t>(segment.simulationSlot));
     FeedEvent event = std::move(simulation);
     const std::size_t cost = costOf(event);
     append(std::move(event), cost);
     return true;
 }
 
-void RecordInbox::startSegment() {
-    objectSlot_.fill(kNoSlot);
-    simulationSlot_ = kNoSlot;
+// Removes the connection's events from `from` on. Other connections' events
+// after them move up, and so do the slots that name them.
+void RecordInbox::dropPendingOf(int connection, std::size_t from) {
+    auto& controls = pending_.controls_;
+    std::vector<int> movedTo(controls.size() - from, kNoSlot);
+    std::size_t kept = from;
+    for (std::size_t i = from; i < controls.size(); ++i) {
+        if (connectionOf(controls[i].second) == connection) {
+            pendingBytes_ -= costOf(controls[i].second);
+            continue;
+        }
+        movedTo[i - from] = static_cast<int>(kept);
+        if (kept != i) controls[kept] = std::move(controls[i]);
+        ++kept;
+    }
+    controls.resize(kept);
+    startSegment(connection);
+    const auto remap = [&](int& slot) {
+        if (slot != kNoSlot && static_cast<std::size_t>(slot) >= from)
+            slot = movedTo[static_cast<std::size_t>(slot) - from];
+    };
+    for (auto& entry : segments_) {
+        for (int& slot : entry.second.objectSlot) remap(slot);
+        remap(entry.second.simulationSlot);
+    }
+}
+
+void RecordInbox::startSegment(int connection) {
+    Segment& segment = segments_[connection];
+    segment.objectSlot.fill(kNoSlot);
+    segment.simulationSlot = kNoSlot;
 }
 
 void RecordInbox::takeAll(InboxBatch& batch) {
@@ -100,7 +135,7 @@ void RecordInbox::takeAll(InboxBatch& batch) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::swap(batch, pending_);
     pendingBytes_ = 0;
-    startSegment();
+    segments_.clear();
 }
 
 InboxDrops RecordInbox::dropped() const {

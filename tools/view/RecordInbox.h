@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -75,10 +76,22 @@ public:
 
 private:
     static constexpr int kNoSlot = -1;
+    // Within one connection's current run among the pending events: where
+    // each object's record and the simulation record sit, and how many of the
+    // connection's coordinates had come before the latter, so that a repeat
+    // replaces them in place.
+    struct Segment {
+        Segment() { objectSlot.fill(kNoSlot); }
+        std::array<int, 256> objectSlot;
+        int simulationSlot = kNoSlot;
+        std::size_t samplesAtSimulation = 0;
+        std::size_t samples = 0;  // the connection's coordinates pending
+    };
 
     bool replaceObject(const ObjectInfo& object);
     bool replaceSimulation(SimulationInfo& simulation);
-    void startSegment();
+    void dropPendingOf(int connection, std::size_t from);
+    void startSegment(int connection);
     bool fits(std::size_t cost) const;
     void append(FeedEvent event, std::size_t cost);
 
@@ -87,12 +100,8 @@ private:
     InboxBatch pending_;
     std::size_t pendingBytes_ = 0;
     InboxDrops dropped_;
-    // Within the current run's pending events: where each object's record and
-    // the simulation record sit, and how many coordinates had come before the
-    // latter, so that a repeat replaces them in place.
-    std::array<int, 256> objectSlot_;
-    int simulationSlot_ = kNoSlot;
-    std::size_t samplesAtSimulation_ = 0;
+    // One per connection with events pending: as many as connections send at once.
+    std::map<int, Segment> segments_;
 };
 
 }  // namespace wenlox::tools::view

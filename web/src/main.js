@@ -53,11 +53,13 @@ const timeline = {
   loop: $('loop'),
 };
 
-// play: 'live' follows the newest frame of the live run; 'paused' holds the
+// play: 'live' follows the newest frame of the run shown; 'paused' holds the
 // cursor; 'replay' moves it on at the pace of the frames' times. `run` is the
-// run shown (studied); a new run takes its place only while following live.
+// run shown (studied); a new run takes its place only while following live
+// the newest run (not `pinned`: one the user picked from the list).
 const view = {
   run: null,
+  pinned: false,
   cursor: -1,
   shownCursor: -1,
   shownRun: null,
@@ -140,6 +142,7 @@ function rebuild() {
 
 function study(run) {
   view.run = run;
+  view.pinned = Boolean(run) && run !== runs.live;
   runs.studied = run;
   if (view.offer === run) view.offer = null;
   view.cursor = run ? run.endFrame - 1 : -1;
@@ -162,6 +165,7 @@ function onMessage(message) {
   if (message.type === 'source') takeSource(message);
   if (message.type === 'notice') showNotice(message.text);
   const change = runs.take(message);
+  const about = runs.changed;
   if (change === 'run' && source.superseded) {
     // The same recording from its start: it replaces the run it started over.
     const old = source.superseded;
@@ -171,17 +175,17 @@ function onMessage(message) {
     if (wasShown || !view.run) study(runs.live);
     showRuns();
   } else if (change === 'run') {
-    if (!view.run || view.play === 'live') study(runs.live);
+    if (!view.run || (view.play === 'live' && !view.pinned)) study(runs.live);
     else view.offer = runs.live;
     showRuns();
-  } else if (change === 'objects' && runs.live === view.run) {
+  } else if (change === 'objects' && about === view.run) {
     // A run of many objects re-announces them one by one: rebuilt once per drawn frame.
     view.rebuildDue = true;
-  } else if (change === 'frame' && runs.live === view.run) {
+  } else if (change === 'frame' && about === view.run) {
     if (view.run.tracks.size !== view.builtTracks) view.rebuildDue = true;
     if (view.play === 'live') view.cursor = view.run.endFrame - 1;
     view.dirty = true;
-  } else if (change === 'end') {
+  } else if (change === 'end' || message.type === 'reset') {
     showRuns();
     view.dirty = true;
   }
@@ -244,7 +248,7 @@ function onStatus(status, delay) {
 
 function runLabel(run) {
   const name = run.simulation?.name || '(unnamed)';
-  return `run ${run.id}: ${name}${run === runs.live ? ' (live)' : run.ended ? ' (ended)' : ''}`;
+  return `run ${run.id}: ${name}${run.ended ? ' (ended)' : ' (live)'}`;
 }
 
 function showRuns() {
@@ -261,9 +265,13 @@ function showRuns() {
   if (view.offer) hud.offerText.textContent = `A new run started: ${view.offer.simulation?.name || '(unnamed)'}.`;
 }
 
-function setPlay(play) {
+// A run still being sent, or the newest one, can be followed live.
+const followable = (run) => Boolean(run) && (run === runs.live || !run.ended);
+
+// `jump`: Live goes to the newest run; following the run shown does not.
+function setPlay(play, { jump = true } = {}) {
   const run = view.run;
-  if (play === 'live' && runs.live && view.run !== runs.live) study(runs.live);
+  if (play === 'live' && jump && runs.live && view.run !== runs.live) study(runs.live);
   view.play = play;
   if (play === 'live' && view.run) view.cursor = view.run.endFrame - 1;
   if (play === 'replay' && run) {
@@ -304,7 +312,7 @@ function step(frames) {
 }
 
 function goToEnd() {
-  if (view.run && view.run === runs.live) setPlay('live');
+  if (followable(view.run)) setPlay('live', { jump: false });
   else {
     setPlay('paused');
     moveCursor(view.run ? view.run.endFrame - 1 : -1);
@@ -340,7 +348,7 @@ hud.runSelect.addEventListener('change', () => {
   const run = runs.byId(Number(hud.runSelect.value));
   if (!run || run === view.run) return;
   study(run);
-  setPlay(run === runs.live ? 'live' : 'paused');
+  setPlay(followable(run) ? 'live' : 'paused', { jump: false });
 });
 $('switch-run').addEventListener('click', () => {
   if (!view.offer) return;
@@ -383,7 +391,7 @@ function advanceReplay(now) {
     view.cursor = run.firstFrame;
     view.replayClock = run.timeOf(view.cursor);
     view.dirty = true;
-  } else if (run === runs.live) setPlay('live');
+  } else if (followable(run)) setPlay('live', { jump: false });
   else setPlay('paused');
 }
 
@@ -507,7 +515,16 @@ window.wenloxView = {
       run: run?.id ?? null,
       liveRun: runs.live?.id ?? null,
       offer: view.offer?.id ?? null,
-      runs: runs.runs.map((r) => ({ id: r.id, name: r.simulation?.name ?? null, frames: r.endFrame - r.firstFrame, ended: r.ended })),
+      runs: runs.runs.map((r) => ({
+        id: r.id,
+        name: r.simulation?.name ?? null,
+        frames: r.endFrame - r.firstFrame,
+        missed: r.missed,
+        cut: r.historyCut,
+        lastTime: r.endFrame > r.firstFrame ? r.timeOf(r.endFrame - 1) : null,
+        ended: r.ended,
+      })),
+      pinned: view.pinned,
       historyStart: run && held > 0 ? { time: run.timeOf(run.firstFrame), cut: run.historyCut } : null,
       historyBytes: runs.bytes,
       historyBound: runs.historyBytes,

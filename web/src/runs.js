@@ -1,7 +1,7 @@
 // What the page holds of the feed: every run the server sent, each with its
 // frames and, per object, its samples, in rings bounded together in bytes.
-// The run the feed is sending is `live`; the others stay until the bound
-// needs their room.
+// Runs the feed is still sending are not ended, and `live` is the newest of
+// the runs it began; the ended ones stay until the bound needs their room.
 import { Ring } from './ring.js';
 
 const TRACK_COLUMNS = {
@@ -159,12 +159,15 @@ export class Run {
   }
 }
 
-// The page's runs and the feed's messages that make them.
+// The page's runs and the feed's messages that make them. A server may send
+// several runs side by side, each message naming its run; one that names
+// none belongs to the run the feed is sending.
 export class RunList {
   constructor({ historyBytes = DEFAULT_HISTORY_BYTES } = {}) {
     this.historyBytes = historyBytes;
     this.runs = [];
-    this.live = null; // the run the feed is sending, or null between runs
+    this.live = null; // the newest run the feed began, or null between runs
+    this.changed = null; // the run the last message was about
     this.instance = null;
     this.nextId = 1;
     this.studied = null; // set by the page: a run it must not let go of first
@@ -178,31 +181,62 @@ export class RunList {
     return this.runs.find((run) => run.id === id) ?? null;
   }
 
+  // Runs the server is still sending.
+  get liveRuns() {
+    return this.runs.filter((run) => !run.ended);
+  }
+
+  keyOf(run) {
+    return `${this.instance}/${run}`;
+  }
+
+  // The run a message names; without a name, the one the feed is sending.
+  runOf(message) {
+    if (message.run === undefined) return this.live;
+    const key = this.keyOf(message.run);
+    return this.runs.find((run) => run.key === key) ?? null;
+  }
+
   // Applies a feed message; returns what changed: 'run' when a new run
-  // began, 'objects' when the live run's objects changed, 'frame', or null.
+  // began, 'objects' when a run's objects changed, 'frame', 'end', or null;
+  // `changed` is the run it was about.
   take(message) {
+    this.changed = null;
     switch (message.type) {
       case 'hello':
         // Another server (a restarted receiver): what the old one sent stays,
         // and whatever it sends next is a run of its own.
-        if (this.instance !== null && message.instance !== this.instance) this.endLive();
+        if (this.instance !== null && message.instance !== this.instance) this.endAll();
         this.instance = message.instance;
         return null;
       case 'init':
         return this.takeInit(message);
-      case 'history':
-        if (this.live && this.live.startSeq === null) this.live.startSeq = message.firstSeq;
-        else if (this.live) this.live.startSeq = Math.min(this.live.startSeq, message.firstSeq);
+      case 'history': {
+        const run = this.runOf(message);
+        if (run && run.startSeq === null) run.startSeq = message.firstSeq;
+        else if (run) run.startSeq = Math.min(run.startSeq, message.firstSeq);
         return null;
-      case 'frame':
-        if (!this.live) this.takeInit({ simulation: null, objects: [] });
-        return this.live.takeFrame(message) ? 'frame' : null;
+      }
+      case 'frame': {
+        let run = this.runOf(message);
+        if (!run) {
+          this.takeInit({ run: message.run, simulation: null, objects: [] });
+          run = this.changed;
+        }
+        this.changed = run;
+        return run.takeFrame(message) ? 'frame' : null;
+      }
       case 'reset':
-        this.endLive();
+        if (message.run === undefined) this.endLive();
+        else this.endRun(this.runOf(message));
+        this.takeHeld(message.held);
         return null;
-      case 'end':
-        if (this.live) this.live.ended = true;
+      case 'end': {
+        const run = this.runOf(message);
+        if (run) run.ended = true;
+        this.changed = run;
         return 'end';
+      }
       default:
         return null;
     }
@@ -212,30 +246,56 @@ export class RunList {
     // A server names its runs; one that does not is told apart by what it announces.
     const key =
       message.run !== undefined
-        ? `${this.instance}/${message.run}`
+        ? this.keyOf(message.run)
         : `${this.instance}/${JSON.stringify([message.simulation, message.objects])}`;
-    if (this.live && this.live.key === key) {
-      this.live.takeInit(message);
+    const known = message.run !== undefined ? this.runOf(message) : this.live?.key === key ? this.live : null;
+    this.takeHeld(message.held);
+    if (known) {
+      known.takeInit(message);
+      this.changed = known;
       return 'objects';
     }
-    this.endLive();
+    // Without names there is one run at a time: a new one ends the one before.
+    if (message.run === undefined) this.endLive();
     this.live = new Run(this.nextId++, key, message, this);
     this.runs.push(this.live);
+    this.changed = this.live;
     return 'run';
   }
 
+  // The runs the server still holds: a run of this server missing from them
+  // is over, even where the message that said so was lost to a busy page.
+  takeHeld(held) {
+    if (!Array.isArray(held)) return;
+    const keys = new Set(held.map((run) => this.keyOf(run)));
+    for (const run of this.runs)
+      if (!run.ended && run.key.startsWith(`${this.instance}/`) && !keys.has(run.key)) this.endRun(run);
+  }
+
+  endRun(run) {
+    if (!run) return;
+    run.ended = true;
+    if (this.live === run) this.live = null;
+  }
+
   endLive() {
-    if (this.live) this.live.ended = true;
+    this.endRun(this.live);
+  }
+
+  endAll() {
+    for (const run of this.runs) run.ended = true;
     this.live = null;
   }
 
-  // Whether `run` may grow by `bytes`: earlier runs make room first, oldest
-  // first; the one being studied goes only when the live run has little left.
+  // Whether `run` may grow by `bytes`: runs that are over make room first,
+  // oldest first; the one being studied goes only when the growing run has
+  // little left. A run still being sent is never let go of: it keeps to the
+  // bound by dropping its own oldest frames.
   allow(run, bytes) {
     for (;;) {
       if (this.bytes + bytes <= this.historyBytes) return true;
-      const victim = this.runs.find((other) => other !== run && other !== this.studied);
-      const studiedOther = this.studied !== run ? this.runs.find((other) => other === this.studied) : undefined;
+      const victim = this.runs.find((other) => other !== run && other !== this.studied && other.ended);
+      const studiedOther = this.studied !== run && this.studied?.ended ? this.studied : undefined;
       if (victim) this.forget(victim);
       else if (studiedOther && run.bytes < this.historyBytes / 4) this.forget(studiedOther);
       else return false;
