@@ -202,9 +202,10 @@ TEST_F(HubDropTest, BrowserThatDoesNotReadLosesOldFramesButNotInitOrEnd) {
 struct MailboxCase {
     const char* label;
     view::MailboxLimits limits;
-    // H hello, f frame, h history, i init, r reset, k kept (end); w: start
-    // write, d: finish write. Each message is its letter in upper case and its
-    // serial number, so two bytes for the first ten.
+    // H hello, f frame, h history, i init, r reset, k kept (end), each
+    // followed by the digit of its run where it names one; w: start write, d:
+    // finish write. Each message is its letter in upper case and its serial
+    // number, so two bytes for the first ten.
     std::string script;
     std::string left;  // what is still queued, in order, after the script
     uint64_t droppedFrames;
@@ -222,14 +223,19 @@ TEST_P(MailboxDrop, KeepsTheRightMessages) {
         {'h', view::MessageKind::history}, {'i', view::MessageKind::init},
         {'r', view::MessageKind::reset},   {'k', view::MessageKind::kept}};
     int serial = 0;
-    for (char op : c.script) {
+    const std::string& script = c.script;
+    for (std::size_t at = 0; at < script.size(); ++at) {
+        const char op = script[at];
         if (op == 'w') box.startWrite();
         if (op == 'd') box.finishWrite();
         auto kind = kinds.find(op);
         if (kind == kinds.end()) continue;
+        uint64_t run = 0;
+        if (at + 1 < script.size() && std::isdigit(static_cast<unsigned char>(script[at + 1])))
+            run = static_cast<uint64_t>(script[++at] - '0');
         char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(op)));
         box.push(std::make_shared<const std::string>(letter + std::to_string(serial++)),
-                 kind->second);
+                 kind->second, run);
     }
     EXPECT_EQ(box.overBudget(), c.overBudget);
     EXPECT_EQ(box.droppedFrames(), c.droppedFrames);
@@ -276,6 +282,27 @@ INSTANTIATE_TEST_SUITE_P(
                     {kManyFrames, 4},
                     "fwii",
                     "F0 I2 ",
+                    0,
+                    1,
+                    false},
+        MailboxCase{"a run's reset supersedes what came of that run, not of another",
+                    {kManyFrames, 9},
+                    "Hi1i2k1r1",
+                    "H0 I2 R4 ",
+                    0,
+                    2,
+                    false},
+        MailboxCase{"an earlier reset goes for a later one, which says what is held",
+                    {kManyFrames, 7},
+                    "Hr1r2r3",
+                    "H0 R3 ",
+                    0,
+                    2,
+                    false},
+        MailboxCase{"an init goes only for a later one of its own run",
+                    {kManyFrames, 7},
+                    "Hi1i2i1",
+                    "H0 I2 I3 ",
                     0,
                     1,
                     false},

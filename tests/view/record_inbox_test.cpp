@@ -17,24 +17,38 @@ using wenlox::test::eventOf;
 using wenlox::test::objectRecord;
 using wenlox::test::simulationRecord;
 
+template <class Record>
+view::FeedEvent eventOn(const Record& record, int connection) {
+    view::FeedEvent event;
+    view::eventFromRecord(record, &event, connection);
+    return event;
+}
+
 // A script of words: "start", "end", "sim:NAME", "obj:INDEX:NAME", or a
-// coordinate's time. Replayed events are written the same way.
+// coordinate's time, each with "C@" before it for an event of connection C.
+// Replayed events are written the same way.
 void pushScript(view::RecordInbox& inbox, const std::string& script) {
     std::istringstream words(script);
     std::string word;
     while (words >> word) {
+        int connection = 0;
+        if (std::size_t at = word.find('@'); at != std::string::npos) {
+            connection = std::stoi(word.substr(0, at));
+            word = word.substr(at + 1);
+        }
         if (word == "start") {
-            inbox.push(view::RunStarted{1});
+            inbox.push(view::RunStarted{connection});
         } else if (word == "end") {
-            inbox.push(view::RunEnded{});
+            inbox.push(view::RunEnded{connection});
         } else if (word.rfind("sim:", 0) == 0) {
-            inbox.push(eventOf(simulationRecord(word.substr(4), 2)));
+            inbox.push(eventOn(simulationRecord(word.substr(4), 2), connection));
         } else if (word.rfind("obj:", 0) == 0) {
             std::size_t colon = word.find(':', 4);
-            inbox.push(eventOf(
-                objectRecord(std::stoi(word.substr(4, colon - 4)), word.substr(colon + 1))));
+            inbox.push(
+                eventOn(objectRecord(std::stoi(word.substr(4, colon - 4)), word.substr(colon + 1)),
+                        connection));
         } else {
-            inbox.push(eventOf(coordinateRecord(std::stoi(word), 0, 0)));
+            inbox.push(eventOn(coordinateRecord(std::stoi(word), 0, 0), connection));
         }
     }
 }
@@ -43,6 +57,8 @@ std::string replayed(const view::InboxBatch& batch) {
     std::string order;
     batch.replay([&](const view::FeedEvent& event) {
         if (!order.empty()) order += ' ';
+        if (const int connection = view::connectionOf(event); connection != 0)
+            order += std::to_string(connection) + "@";
         if (std::holds_alternative<view::RunStarted>(event)) order += "start";
         if (std::holds_alternative<view::RunEnded>(event)) order += "end";
         if (auto* simulation = std::get_if<view::SimulationInfo>(&event))
@@ -102,6 +118,19 @@ INSTANTIATE_TEST_SUITE_P(
         InboxCase{"records past the bound are dropped, run markers are not", kTwoRecords,
                   "start sim:a obj:0:x obj:1:y 10 obj:2:z end start", "start sim:a 10 end start", 0,
                   3},
+        InboxCase{"each connection's repeated objects replace only its own", kRoomy,
+                  "1@start 2@start 1@sim:a 2@sim:b 1@obj:0:x 2@obj:0:y 1@obj:0:w 2@10 2@obj:0:v",
+                  "1@start 2@start 1@sim:a 2@sim:b 1@obj:0:w 2@obj:0:v 2@10", 0, 0},
+        InboxCase{"a repeated simulation drops its own connection's records, and the others "
+                  "still replace in their places",
+                  kRoomy, "1@sim:a 2@sim:b 1@obj:0:x 2@obj:0:y 1@sim:c 2@obj:0:z 1@obj:1:q",
+                  "2@sim:b 2@obj:0:z 1@sim:c 1@obj:1:q", 0, 0},
+        InboxCase{"another connection's coordinates leave a simulation replaceable", kRoomy,
+                  "1@sim:a 2@10 1@sim:b", "2@10 1@sim:b", 0, 0},
+        InboxCase{"a coordinate of its own connection starts a run of its own", kRoomy,
+                  "1@sim:a 1@10 2@sim:x 1@sim:b", "1@sim:a 1@10 2@sim:x 1@sim:b", 0, 0},
+        InboxCase{"the bounds hold for all connections together", kTwoRecords,
+                  "1@sim:a 2@sim:b 1@obj:0:x 2@obj:0:y 1@10", "1@sim:a 2@sim:b 1@10", 0, 2},
         InboxCase{"the byte bound holds for every kind", kFewBytes, "10 20 30 40 50 obj:0:x",
                   "10 20 30 40", 1, 1}),
     [](const ::testing::TestParamInfo<InboxCase>& info) {

@@ -521,6 +521,7 @@ window.wenloxView = {
         frames: r.endFrame - r.firstFrame,
         missed: r.missed,
         cut: r.historyCut,
+        firstTime: r.endFrame > r.firstFrame ? r.timeOf(r.firstFrame) : null,
         lastTime: r.endFrame > r.firstFrame ? r.timeOf(r.endFrame - 1) : null,
         ended: r.ended,
       })),
