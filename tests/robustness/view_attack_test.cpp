@@ -384,11 +384,26 @@ AttackOutcome neverReadingBrowser(ViewedRecv& recv) {
     return outcome;
 }
 
+// Every connection's run reaches the view: floods on several connections at
+// once, for a browser that never reads, stay within the bounds of one.
+AttackOutcome floodsSideBySide(ViewedRecv& recv) {
+    auto browser = std::make_unique<RawClient>();
+    EXPECT_TRUE(browser->connectTo(recv.viewPort, 4096));
+    EXPECT_TRUE(browser->sendText(kWebSocketUpgrade));
+    const auto rounds = [](int n) { return objectsAndSteps(n * 50, 50); };
+    std::vector<std::unique_ptr<Flood>> beside;
+    for (int i = 0; i < 3; ++i)
+        beside.push_back(std::make_unique<Flood>(
+            recv.port, seeds::simulationMessage("beside", 5000, 255), rounds, 512 * kMiB, 8s));
+    return floodOf(recv, seeds::simulationMessage("side", 5000, 255), rounds);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Attacks, ViewAttack,
     ::testing::Values(AttackCase{"ObjectFloodWithNoBrowser", objectFlood, 160 * kMiB},
                       AttackCase{"SimulationFloodWithNoBrowser", simulationFlood, 160 * kMiB},
-                      AttackCase{"BrowserThatNeverReads", neverReadingBrowser, 224 * kMiB}),
+                      AttackCase{"BrowserThatNeverReads", neverReadingBrowser, 224 * kMiB},
+                      AttackCase{"FloodsSideBySide", floodsSideBySide, 224 * kMiB}),
     [](const ::testing::TestParamInfo<AttackCase>& info) { return std::string(info.param.name); });
 
 // A simulation's stream as the block sends it: one record per send.
