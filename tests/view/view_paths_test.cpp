@@ -127,6 +127,24 @@ TEST_F(ServedFiles, ClearedCatalogServesNoMesh) {
     EXPECT_EQ(get("/mesh/arm.stl").status, 404);
 }
 
+// Runs side by side publish meshes of their own: letting one go leaves what
+// another still uses, a glTF's files with it.
+TEST_F(ServedFiles, ReleasingARunLeavesTheMeshesOfAnother) {
+    meshes->clear();
+    meshes->publish("arm.stl", 1);
+    meshes->publish("sub/robot.gltf", 1);
+    meshes->publish("sub/robot.gltf", 2);
+    meshes->release(2);
+    EXPECT_EQ(get("/mesh/arm.stl").status, 200);
+    meshes->publish("arm.stl", 2);
+    meshes->release(1);
+    EXPECT_EQ(get("/mesh/arm.stl").status, 200);
+    EXPECT_EQ(get("/mesh/sub/robot.gltf").status, 404);
+    EXPECT_EQ(get("/mesh/sub/skin.png").status, 404);
+    meshes->release(2);
+    EXPECT_EQ(get("/mesh/arm.stl").status, 404);
+}
+
 TEST_F(ServedFiles, OtherMethodsAreRefused) {
     EXPECT_EQ(router->route({"POST", "/", "127.0.0.1:8760", "", false}).status, 405);
     EXPECT_EQ(router->route({"HEAD", "/", "127.0.0.1:8760", "", false}).status, 200);

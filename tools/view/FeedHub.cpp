@@ -127,7 +127,7 @@ FeedHub::Run& FeedHub::startRun(int connection) {
         forget(*run);
         break;
     }
-    runs_.push_back(std::make_unique<Run>(connection));
+    runs_.push_back(std::make_unique<Run>(connection, nextRunId_++));
     recent_ = runs_.back().get();
     return *recent_;
 }
@@ -136,13 +136,13 @@ FeedHub::Run& FeedHub::startRun(int connection) {
 // never showed anything.
 void FeedHub::forget(Run& run) {
     const uint64_t number = run.number;
+    if (meshes_) meshes_->release(run.id);
     for (const HeldFrame& frame : run.history) historyBytes_ -= frame.text->size();
     historyFrames_ -= run.history.size();
     if (recent_ == &run) recent_ = nullptr;
     runs_.erase(std::find_if(runs_.begin(), runs_.end(),
                              [&run](const auto& held) { return held.get() == &run; }));
     if (number != 0) broadcast(share(resetMessage(number, heldRuns())), MessageKind::reset, number);
-    republishMeshes();
 }
 
 // What ended stays for late browsers only until the next run starts.
@@ -153,15 +153,6 @@ void FeedHub::forgetEndedRuns() {
         else
             ++i;
     }
-}
-
-// The meshes served are those of the runs held.
-void FeedHub::republishMeshes() {
-    if (!meshes_) return;
-    meshes_->clear();
-    for (auto& run : runs_)
-        for (auto& entry : run->meshUrls)
-            if (entry.second) meshes_->publish(entry.first);
 }
 
 uint64_t FeedHub::numberOf(Run& run) {
@@ -244,7 +235,7 @@ std::optional<std::string> FeedHub::meshUrl(Run& run, const std::string& meshNam
     auto known = run.meshUrls.find(meshName);
     if (known != run.meshUrls.end()) return known->second;
     if (run.meshUrls.size() >= kMeshNamesPerRun) return std::nullopt;
-    return run.meshUrls[meshName] = meshes_->publish(meshName);
+    return run.meshUrls[meshName] = meshes_->publish(meshName, run.id);
 }
 
 void FeedHub::flushFrame(Run& run) {

@@ -67,8 +67,9 @@ private:
         uint64_t order;  // across runs: the oldest frame goes first
     };
     struct Run {
-        explicit Run(int from) : connection(from) {}
+        Run(int from, uint64_t serial) : connection(from), id(serial) {}
         int connection;
+        uint64_t id;          // the mesh catalog's name for it
         uint64_t number = 0;  // given when it first sends something
         bool ended = false;
         std::optional<SimulationInfo> simulation;
@@ -90,7 +91,6 @@ private:
     Run& startRun(int connection);
     void forget(Run& run);
     void forgetEndedRuns();
-    void republishMeshes();
     uint64_t numberOf(Run& run);
 
     void takeSimulation(const SimulationInfo& simulation);
@@ -120,6 +120,7 @@ private:
     int newestConnection_ = 0;                // what a connection of 0 stands for
     Run* recent_ = nullptr;                   // the live run looked up last
     uint64_t nextRunNumber_ = 1;
+    uint64_t nextRunId_ = 1;
     std::size_t historyBytes_ = 0;
     std::size_t historyFrames_ = 0;
     uint64_t nextOrder_ = 0;

@@ -42,17 +42,24 @@ MeshCatalog::MeshCatalog(const std::filesystem::path& directory) {
                         "mesh folder " + directory.string() + " is not a folder");
 }
 
-std::optional<std::string> MeshCatalog::publish(const std::string& meshName) {
+std::optional<std::string> MeshCatalog::publish(const std::string& meshName, Owner owner) {
     if (root_.empty() || !hasMeshExtension(meshName)) return std::nullopt;
     std::optional<std::filesystem::path> file = resolveInside(root_, meshName);
     if (!file) return std::nullopt;
-    published_.insert(meshName);
-    if (lowerCaseExtension(meshName) == ".gltf") publishGltfResources(*file, meshName);
+    published_[meshName].insert(owner);
+    if (lowerCaseExtension(meshName) == ".gltf") publishGltfResources(*file, meshName, owner);
     return std::string(kUrlPrefix) + encodePath(meshName);
 }
 
+void MeshCatalog::release(Owner owner) {
+    for (auto it = published_.begin(); it != published_.end();) {
+        it->second.erase(owner);
+        it = it->second.empty() ? published_.erase(it) : std::next(it);
+    }
+}
+
 void MeshCatalog::publishGltfResources(const std::filesystem::path& gltf,
-                                       const std::string& relative) {
+                                       const std::string& relative, Owner owner) {
     std::ifstream in(gltf, std::ios::binary);
     nlohmann::json document = nlohmann::json::parse(in, nullptr, false);
     if (document.is_discarded() || !document.is_object()) return;
@@ -69,7 +76,7 @@ void MeshCatalog::publishGltfResources(const std::filesystem::path& gltf,
             std::optional<std::string> decoded = decodeTargetPath(text);
             if (!decoded) continue;
             std::string resource = folderOf(relative) + *decoded;
-            if (resolveInside(root_, resource)) published_.insert(resource);
+            if (resolveInside(root_, resource)) published_[resource].insert(owner);
         }
     }
 }

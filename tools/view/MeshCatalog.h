@@ -3,7 +3,9 @@
 #ifndef WENLOX_TOOLS_VIEW_MESHCATALOG_H
 #define WENLOX_TOOLS_VIEW_MESHCATALOG_H
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -19,19 +21,26 @@ public:
     // folder does not exist.
     explicit MeshCatalog(const std::filesystem::path& directory);
 
+    // Who published a file: a run, so that letting go of one run leaves the
+    // files of the others served.
+    using Owner = uint64_t;
+
     // Makes the mesh an object record names loadable; returns its URL, or
     // nothing when the name is no .gltf/.glb/.obj/.stl file inside the folder.
-    std::optional<std::string> publish(const std::string& meshName);
+    std::optional<std::string> publish(const std::string& meshName, Owner owner = 0);
+    // Serves no longer what only `owner` published.
+    void release(Owner owner);
     void clear() { published_.clear(); }
 
     // The file for a decoded path below kUrlPrefix, if it was published.
     std::optional<std::filesystem::path> find(const std::string& relative) const;
 
 private:
-    void publishGltfResources(const std::filesystem::path& gltf, const std::string& relative);
+    void publishGltfResources(const std::filesystem::path& gltf, const std::string& relative,
+                              Owner owner);
 
     std::filesystem::path root_;
-    std::set<std::string> published_;
+    std::map<std::string, std::set<Owner>> published_;
 };
 
 }  // namespace wenlox::tools::view
