@@ -6,6 +6,7 @@
 #include <boost/asio.hpp>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <thread>
@@ -95,6 +96,64 @@ TEST(LiveViewFeed, LateBrowserGetsHelloInitHistoryAndThenLiveFramesInOrder) {
     EXPECT_EQ(live["objects"][0]["values"][0], 5.0);
     view.connectionEnded();
     EXPECT_EQ(nextJson(late)["type"], "end");
+}
+
+// Connections received side by side, each on a thread of its own as the
+// receiver runs them: the browser gets every run whole, each under its name,
+// and one run ending leaves the other going.
+TEST(LiveViewFeed, RunsOfConnectionsSideBySideAllReachTheBrowser) {
+    TempFolder folder;
+    view::LiveView view(optionsIn(folder));
+    FeedClient browser(view.port());
+    const int kSteps = 200;
+    std::atomic<int> started{0};
+    const auto simulate = [&](int connection, const std::string& name) {
+        view.connectionStarted(connection);
+        view.record(wenlox::test::simulationRecord(name, 1), connection);
+        view.record(wenlox::test::objectRecord(0, name), connection);
+        ++started;
+        // Both run at once, so that their records interleave in the hand-over.
+        waitUntil([&] { return started == 2; });
+        for (int32_t step = 0; step < kSteps; ++step)
+            view.record(wenlox::test::coordinateRecord(step * 10, 0, connection * 1000.0f + step),
+                        connection);
+    };
+    std::thread first(simulate, 7, "first");
+    std::thread second(simulate, 9, "second");
+    first.join();
+    second.join();
+    view.connectionEnded(9);
+
+    std::map<std::string, uint64_t> runOf;
+    std::map<uint64_t, std::vector<json>> frames;
+    uint64_t ended = 0;
+    while (ended == 0) {
+        json message = nextJson(browser);
+        ASSERT_NE(message["type"], "timeout");
+        if (message["type"] == "init") runOf[message["simulation"]["name"]] = message["run"];
+        if (message["type"] == "frame") frames[message["run"]].push_back(message);
+        if (message["type"] == "end") ended = message["run"];
+    }
+    ASSERT_EQ(runOf.size(), 2u);
+    EXPECT_EQ(ended, runOf["second"]);
+    // The first goes on.
+    view.record(wenlox::test::coordinateRecord(kSteps * 10, 0, 0), 7);
+    ASSERT_TRUE(waitUntil([&] { return view.stats().framesSent == 2 * kSteps + 1; }));
+    for (json message = nextJson(browser); message["type"] == "frame";) {
+        frames[message["run"]].push_back(message);
+        if (message["time"] == kSteps * 10) break;
+        message = nextJson(browser);
+    }
+    for (const auto& [name, run] : runOf) {
+        const float base = name == "first" ? 7000.0f : 9000.0f;
+        ASSERT_EQ(frames[run].size(), name == "first" ? kSteps + 1 : kSteps) << name;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(kSteps); ++k) {
+            EXPECT_EQ(frames[run][k]["seq"], k) << name;
+            EXPECT_EQ(frames[run][k]["objects"][0]["values"][0], base + static_cast<float>(k))
+                << name;
+        }
+    }
+    EXPECT_EQ(view.stats().droppedSamples, 0u);
 }
 
 TEST(LiveViewFeed, BrowserThatNeverReadsLosesOnlyItsOwnFramesAndNeverInit) {
