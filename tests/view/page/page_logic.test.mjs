@@ -156,6 +156,66 @@ describe('runs', () => {
   });
 });
 
+describe('runs side by side', () => {
+  const tagged = (run, message) => ({ ...message, run });
+  const summary = (list) => list.runs.map((run) => [run.simulation?.name ?? null, run.endFrame - run.firstFrame, run.missed, run.ended]);
+
+  test('files each message under the run it names, whatever the order', () => {
+    const list = new RunList();
+    const steps = [
+      [{ type: 'hello', instance: 'A' }, null, null],
+      [{ ...init(1, 'a'), held: [1] }, 'run', 'a'],
+      [{ ...init(2, 'b'), held: [1, 2] }, 'run', 'b'],
+      [tagged(1, frame(0, 0, [0, 1])), 'frame', 'a'],
+      [tagged(2, frame(0, 0, [0, 2])), 'frame', 'b'],
+      [tagged(1, frame(1, 10, [0, 1])), 'frame', 'a'],
+      [tagged(2, frame(2, 20, [0, 2])), 'frame', 'b'], // b's frame 1 was lost to this page
+      [tagged(2, { type: 'end', records: 5 }), 'end', 'b'],
+      [tagged(1, frame(2, 20, [0, 1])), 'frame', 'a'], // a goes on after b ended
+      [tagged(1, frame(1, 10, [0, 1])), null, 'a'], // a reconnect's history again
+    ];
+    for (const [message, change, about] of steps) {
+      assert.equal(list.take(message), change, JSON.stringify(message));
+      assert.equal(list.changed?.simulation.name ?? null, about, JSON.stringify(message));
+    }
+    assert.deepEqual(summary(list), [
+      ['a', 3, 0, false],
+      ['b', 2, 1, true],
+    ]);
+    assert.equal(list.live.simulation.name, 'b', 'the newest run begun stays the live one');
+    assert.deepEqual(list.liveRuns.map((run) => run.simulation.name), ['a']);
+  });
+
+  test('a reset ends only its run, and a run the server no longer holds is over', () => {
+    const list = new RunList();
+    feed(list, { type: 'hello', instance: 'A' }, init(1, 'a'), init(2, 'b'), init(3, 'c'));
+    list.take({ type: 'reset', run: 3, held: [1, 2] });
+    assert.deepEqual(summary(list).map(([name, , , ended]) => [name, ended]), [['a', false], ['b', false], ['c', true]]);
+    assert.equal(list.live, null);
+    // A busy page lost b's end and its reset; the next init says b is gone.
+    list.take({ ...init(4, 'd'), held: [1, 4] });
+    assert.deepEqual(summary(list).map(([name, , , ended]) => [name, ended]), [['a', false], ['b', true], ['c', true], ['d', false]]);
+    assert.equal(list.live.simulation.name, 'd');
+  });
+
+  test('a run still being sent keeps to the bound by its own frames, never by going', () => {
+    const list = new RunList({ historyBytes: 512 * 1024 });
+    feed(list, { type: 'hello', instance: 'A' }, init(1, 'a'), init(2, 'b'));
+    list.studied = list.runs[0];
+    for (let i = 0; i < 20000; i++) {
+      list.take(tagged(1, frame(i, i * 10, [0, i])));
+      list.take(tagged(2, frame(i, i * 10, [0, -i], [1, i])));
+    }
+    assert.deepEqual(list.runs.map((run) => run.simulation.name), ['a', 'b']);
+    assert.ok(list.bytes <= 512 * 1024 * 1.1, `${list.bytes} bytes held`);
+    const newest = list.runs.map((run) => [run.historyCut, run.valuesAt(0, run.endFrame - 1).values[0]]);
+    assert.deepEqual(newest, [
+      [true, 19999],
+      [true, -19999],
+    ]);
+  });
+});
+
 describe('history bound', () => {
   const steady = (list, run, from, count, objects = 4) => {
     for (let i = from; i < from + count; i++)
