@@ -47,7 +47,7 @@ AttackPlan planAttack(int64_t wanted, int64_t descriptorsPerProcess, int maxProc
     if (wanted <= 0 || room <= 0 || maxProcesses <= 0) return plan;
     const int64_t needed = (wanted + room - 1) / room;
     plan.processes = static_cast<int>(std::min<int64_t>(needed, maxProcesses));
-    plan.perProcess = std::min(room, (wanted + plan.processes - 1) / plan.processes);
+    plan.connections = std::min(wanted, room * plan.processes);
     return plan;
 }
 
@@ -81,7 +81,7 @@ HostileAttack::HostileAttack(const std::string& workDirectory, int viewPort,
         // simulation starts, and holding them costs no CPU.
         attacker.process = std::make_unique<ChildProcess>(
             std::vector<std::string>{executablePath(), "--hostile-view", std::to_string(viewPort),
-                                     "--count", std::to_string(plan.perProcess)},
+                                     "--count", std::to_string(plan.shareOf(i))},
             attacker.reportPath, attacker.errorPath);
         attackers_.push_back(std::move(attacker));
     }
@@ -109,7 +109,7 @@ int64_t HostileAttack::waitUntilHeld(std::chrono::milliseconds limit) {
         }
         held += count;
         const std::string error = firstLineOf(attacker.errorPath);
-        if (!error.empty() && problem_.empty()) problem_ = error;
+        if (!error.empty() && shortfall_.empty()) shortfall_ = error;
     }
     return held;
 }

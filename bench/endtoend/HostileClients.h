@@ -18,8 +18,11 @@ namespace wenlox::bench {
 // How an attack of `wanted` connections is shared among child processes.
 struct AttackPlan {
     int processes = 0;
-    int64_t perProcess = 0;
-    int64_t total() const { return processes * perProcess; }
+    int64_t connections = 0;  // of all of them together
+    // The connections process i opens: shares that differ by one at most.
+    int64_t shareOf(int process) const {
+        return connections / processes + (process < connections % processes ? 1 : 0);
+    }
 };
 
 // Each process may hold `descriptorsPerProcess`, of which it keeps a few for
@@ -42,9 +45,11 @@ public:
     HostileAttack& operator=(const HostileAttack&) = delete;
 
     // Waits until every process holds what it could open, up to `limit`; the
-    // connections held. Short of the plan, problem() says why.
+    // connections held. problem() says why an attacker did not report at all,
+    // shortfall() why one could open fewer than its share.
     int64_t waitUntilHeld(std::chrono::milliseconds limit);
     const std::string& problem() const { return problem_; }
+    const std::string& shortfall() const { return shortfall_; }
 
 private:
     struct Attacker {
@@ -54,6 +59,7 @@ private:
     };
     std::vector<Attacker> attackers_;
     std::string problem_;
+    std::string shortfall_;
 };
 
 }  // namespace wenlox::bench

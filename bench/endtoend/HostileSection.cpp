@@ -32,6 +32,7 @@ struct SimulationTime {
     std::string problem;  // empty when the run went as it should
     double seconds = 0.0;
     int64_t hostileConnections = 0;
+    std::string shortfall;  // why fewer than planned were opened
 };
 
 int64_t scaledHits(const Options& options) {
@@ -77,6 +78,7 @@ SimulationTime timeSimulation(const Options& options, int64_t hitsPerBlock,
         attack = std::make_unique<HostileAttack>(options.workDirectory, viewPort, *attackPlan);
         result.hostileConnections = attack->waitUntilHeld(kAttackLimit);
         result.problem = attack->problem();
+        result.shortfall = attack->shortfall();
     }
     const std::string model = writeBlockModel(name + "-model.json", kBlocks, hitsPerBlock, port);
     const Clock::time_point start = Clock::now();
@@ -109,7 +111,9 @@ void reportHostile(Table& table, const Options& options) {
         planAttack(kHostileConnections, static_cast<int64_t>(limit), kMaxAttackers);
     std::vector<double> alone, attacked, ratios;
     std::string problem;
-    int64_t held = plan.total();
+    int64_t held = plan.connections;
+    std::string shortfall =
+        plan.connections < kHostileConnections ? "the descriptor limit allows no more" : "";
     // Both in every round, in turns of order, each round giving its own ratio.
     for (int round = 0; round < options.rounds && problem.empty(); ++round) {
         SimulationTime quiet, hostile;
@@ -121,7 +125,12 @@ void reportHostile(Table& table, const Options& options) {
             quiet = timeSimulation(options, hitsPerBlock, nullptr);
         }
         problem = !quiet.problem.empty() ? quiet.problem : hostile.problem;
-        held = std::min(held, hostile.hostileConnections);
+        if (hostile.hostileConnections < held) {
+            held = hostile.hostileConnections;
+            if (shortfall.empty())
+                shortfall =
+                    hostile.shortfall.empty() ? "the rest could not be opened" : hostile.shortfall;
+        }
         alone.push_back(quiet.seconds);
         attacked.push_back(hostile.seconds);
         if (quiet.seconds > 0.0) ratios.push_back(hostile.seconds / quiet.seconds);
@@ -131,10 +140,9 @@ void reportHostile(Table& table, const Options& options) {
                             " hits into wenlox-recv --view --format none";
     const double ratio = median(ratios);
     const bool full = held >= kHostileConnections;
-    std::string attackText = std::to_string(held) + " half-sent HTTP requests held at the view";
-    if (!full)
-        attackText += " (of " + std::to_string(kHostileConnections) +
-                      ": the descriptor limit allows no more)";
+    std::string attackText =
+        std::to_string(held) + " half-sent HTTP requests held open to the view";
+    if (!full) attackText += " (of " + std::to_string(kHostileConnections) + ": " + shortfall + ")";
     table.add({"f. hostile", run + ", alone",
                problem.empty() ? secondsText(median(alone)) : "failed: " + problem, "", "", ""});
     table.add({"f. hostile", "the same beside " + attackText,
