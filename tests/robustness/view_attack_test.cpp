@@ -395,10 +395,13 @@ AttackOutcome floodsSideBySide(ViewedRecv& recv) {
     EXPECT_TRUE(browser->connectTo(recv.viewPort, 4096));
     EXPECT_TRUE(browser->sendText(kWebSocketUpgrade));
     const auto rounds = [](int n) { return objectsAndSteps(n * 50, 50); };
+    // Under Wine one wineserver carries every socket: the floods beside send only
+    // enough to put runs of their own in the view, and leave the one measured its pace.
+    const int64_t besideBytes = wenlox::test::kWindowsBuild ? 4 * kMiB : 512 * kMiB;
     std::vector<std::unique_ptr<Flood>> beside;
     for (int i = 0; i < 3; ++i)
         beside.push_back(std::make_unique<Flood>(
-            recv.port, seeds::simulationMessage("beside", 5000, 255), rounds, 512 * kMiB, 8s));
+            recv.port, seeds::simulationMessage("beside", 5000, 255), rounds, besideBytes, 8s));
     return floodOf(recv, seeds::simulationMessage("side", 5000, 255), rounds);
 }
 
