@@ -24,6 +24,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# pkg-config answers for the target too: the build machine's .pc files (libzstd's among
+# them) name libraries that a Windows program cannot link.
+set(ENV{PKG_CONFIG_LIBDIR} /usr/${WENLOX_CROSS_PREFIX}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
 
 # libgcc, libstdc++ and winpthreads go into every executable and DLL, so that a
 # module needs nothing beyond Windows' own DLLs, Winsock and the host DLL.

@@ -38,7 +38,9 @@ nlohmann::json blockJson(int index, int port) {
             {"inputs", inputs}};
 }
 
-std::string writeModel(const std::string& path, int blocks, int64_t hitsPerBlock, int port) {
+}  // namespace
+
+std::string writeBlockModel(const std::string& path, int blocks, int64_t hitsPerBlock, int port) {
     nlohmann::json model;
     // Hits fall at t = n x period up to the stop time; half a period more
     // keeps rounding from dropping the last one.
@@ -49,15 +51,13 @@ std::string writeModel(const std::string& path, int blocks, int64_t hitsPerBlock
     return path;
 }
 
-}  // namespace
-
 BlockRun runBlocksThroughEngine(const std::string& toolDirectory, const std::string& workDirectory,
                                 int blocks, int64_t hitsPerBlock) {
     const int64_t startRecords = kSimulationRecordLength + kObjectRecordLength * int64_t{blocks};
     LargeReadReceiver receiver(startRecords, kRunLimit);
     const std::string model =
-        writeModel(workDirectory + "/model-" + std::to_string(blocks) + ".json", blocks,
-                   hitsPerBlock, receiver.port());
+        writeBlockModel(workDirectory + "/model-" + std::to_string(blocks) + ".json", blocks,
+                        hitsPerBlock, receiver.port());
     const std::string errors = workDirectory + "/wenlox-sim.err";
     ChildProcess simulation({toolDirectory + "/wenlox-sim", model}, "/dev/null", errors,
                             placement().senderCpu);

@@ -16,6 +16,10 @@ struct BlockRun {
     long peakResidentKb = 0;        // of wenlox-sim
 };
 
+// Writes a model of `blocks` wenlox blocks x `hitsPerBlock` hits, streaming to
+// 127.0.0.1:port, to `path`; returns the path.
+std::string writeBlockModel(const std::string& path, int blocks, int64_t hitsPerBlock, int port);
+
 // Writes the model into workDirectory and runs toolDirectory/wenlox-sim on it.
 BlockRun runBlocksThroughEngine(const std::string& toolDirectory, const std::string& workDirectory,
                                 int blocks, int64_t hitsPerBlock);

@@ -26,6 +26,9 @@ void reportSender(Table& table, const Options& options, Findings& findings);
 void reportReceiver(Table& table, const Options& options, Findings& findings);
 void reportLatency(Table& table, const Options& options);
 void reportEngine(Table& table, const Options& options);
+// A simulation into the receiver and its live view, alone and beside 20000
+// half-sent HTTP requests to the view.
+void reportHostile(Table& table, const Options& options);
 void reportMemory(Table& table, const Findings& findings);
 
 }  // namespace wenlox::bench

@@ -5,7 +5,6 @@
 #include <sstream>
 #include <thread>
 
-#include "bench/platform/ChildProcess.h"
 #include "bench/platform/CpuPlacement.h"
 
 namespace wenlox::bench {
@@ -15,9 +14,11 @@ namespace {
 const std::chrono::seconds kListenLimit(10);
 const int kRunLimitMs = 60000;
 
-// The tool names its port in its status line "listening on ADDRESS:PORT".
-int waitForListeningPort(const std::string& statusPath, const ChildProcess& tool) {
-    const std::regex listening("listening on [0-9.]+:([0-9]+)");
+}  // namespace
+
+int waitForPortInStatus(const std::string& statusPath, const ChildProcess& tool,
+                        const std::string& pattern) {
+    const std::regex announced(pattern);
     const Clock::time_point deadline = Clock::now() + kListenLimit;
     while (Clock::now() < deadline && tool.running()) {
         std::ifstream status(statusPath);
@@ -25,13 +26,11 @@ int waitForListeningPort(const std::string& statusPath, const ChildProcess& tool
         text << status.rdbuf();
         std::smatch match;
         const std::string content = text.str();
-        if (std::regex_search(content, match, listening)) return std::stoi(match[1].str());
+        if (std::regex_search(content, match, announced)) return std::stoi(match[1].str());
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return 0;
 }
-
-}  // namespace
 
 ToolDrain drainWithRecvTool(const std::string& toolDirectory, const std::string& workDirectory,
                             const std::string& format,
@@ -44,7 +43,7 @@ ToolDrain drainWithRecvTool(const std::string& toolDirectory, const std::string&
         workDirectory + "/wenlox-recv-" + format + "-" + std::to_string(++runs) + ".err";
     ChildProcess tool({toolDirectory + "/wenlox-recv", "--once", "--port", "0", "--format", format},
                       "/dev/null", statusPath, placement().receiverCpu);
-    const int port = waitForListeningPort(statusPath, tool);
+    const int port = waitForPortInStatus(statusPath, tool, kListeningPattern);
     if (port == 0) {
         drain.problem = "wenlox-recv did not listen (see " + statusPath + ")";
         drain.peakResidentKb = tool.interrupt(2000).peakResidentKb;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Streams.h"
+#include "bench/platform/ChildProcess.h"
 
 namespace wenlox::bench {
 
@@ -18,6 +19,14 @@ struct ToolDrain {
     double recordsPerSecond = 0.0;
     long peakResidentKb = 0;
 };
+
+// The tool's status line "listening on ADDRESS:PORT" names its receive port.
+inline const char* const kListeningPattern = "listening on [0-9.]+:([0-9]+)";
+
+// Waits up to ten seconds, while the tool runs, for its status output (a file)
+// to match `pattern`; the port that the pattern's first group gives, or 0.
+int waitForPortInStatus(const std::string& statusPath, const ChildProcess& tool,
+                        const std::string& pattern);
 
 // Runs toolDirectory/wenlox-recv --once --port 0 --format FORMAT (records to
 // /dev/null) and, once it listens, `send` against its port.

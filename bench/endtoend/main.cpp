@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Floors.h"
+#include "HostileClients.h"
 #include "Sections.h"
 #include "bench/platform/ChildProcess.h"
 #include "bench/platform/CpuPlacement.h"
@@ -61,6 +62,7 @@ bool measure(const wenlox::bench::Options& options, const std::string& sections,
         if (selected(sections, 'b')) wenlox::bench::reportReceiver(table, options, findings);
         if (selected(sections, 'c')) wenlox::bench::reportLatency(table, options);
         if (selected(sections, 'e')) wenlox::bench::reportEngine(table, options);
+        if (selected(sections, 'f')) wenlox::bench::reportHostile(table, options);
         if (selected(sections, 'd')) wenlox::bench::reportMemory(table, findings);
         return true;
     } catch (const std::exception& error) {
@@ -76,7 +78,7 @@ bool measure(const wenlox::bench::Options& options, const std::string& sections,
 int main(int argc, char** argv) {
     wenlox::bench::Options options;
     options.toolDirectory = wenlox::bench::executableDirectory();
-    std::string sections = "abcde";
+    std::string sections = "abcdef";
     CLI::App app("Measures wenlox against the loopback floors of this machine");
     app.add_option("--scale", options.scale, "multiplies every record count (default 1)")
         ->check(CLI::Range(0.001, 100.0));
@@ -84,7 +86,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 20));
     app.add_option("--only", sections,
                    "sections to run: a sender, b receiver, c latency, d memory (of a and b), "
-                   "e engine (default abcde)");
+                   "e engine, f hostile HTTP connections at the view (default abcdef)");
     std::string cpus;
     app.add_option("--cpus", cpus,
                    "R,S: receivers on CPU R, senders on CPU S (default: the last two CPUs); "
@@ -92,16 +94,20 @@ int main(int argc, char** argv) {
     app.add_option(
         "--tools", options.toolDirectory,
         "folder of wenlox-sim, wenlox-recv and the modules (default: beside this program)");
-    // Hidden: the child side of the send floor (see Floors.h).
+    // Hidden: the child side of the send floor (see Floors.h) and of the
+    // attack on the view (see HostileClients.h).
     int floorPort = 0;
-    int64_t floorCount = 0;
+    int hostileViewPort = 0;
+    int64_t childCount = 0;
     int floorNoDelay = 1;
     app.add_option("--floor-sender", floorPort)->group("");
-    app.add_option("--count", floorCount)->group("");
+    app.add_option("--hostile-view", hostileViewPort)->group("");
+    app.add_option("--count", childCount)->group("");
     app.add_option("--no-delay", floorNoDelay)->group("");
     CLI11_PARSE(app, argc, argv);
     if (floorPort != 0)
-        return wenlox::bench::runFloorSender(floorPort, floorCount, floorNoDelay != 0);
+        return wenlox::bench::runFloorSender(floorPort, childCount, floorNoDelay != 0);
+    if (hostileViewPort != 0) return wenlox::bench::runHostileClients(hostileViewPort, childCount);
     wenlox::bench::Placement placement;
     if (!choosePlacement(cpus, placement)) {
         std::cerr << "wenlox-bench: --cpus: " << cpus

@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
 # Builds the block as README.md's mex recipe says, and runs a model through it.
 #
-#   mex_recipe.sh ROOT PLATFORM CXX BIN HOST_LINK MODEL WORK [RUNNER...]
+#   mex_recipe.sh [--recipe TEXT] [--api-headers DIR] ROOT PLATFORM CXX BIN HOST_LINK MODEL WORK [RUNNER...]
 #
 # PLATFORM names the recipe ("Linux" or "Windows"): the first fenced block after
-# the README line that begins with it. Its sources and libraries are compiled
-# as mex does: from the top folder, -DMATLAB_MEX_FILE, host/include as the only
-# include folder, one shared library linked to the host's (BIN holds the host
-# library, wenlox-sim and wenlox-recv of the same build; HOST_LINK is what the
-# linker takes for the host library). The module then runs
+# the line of TEXT (ROOT/README.md unless given; a package's BUILD-WITH-MEX) that
+# begins with it. Its sources and libraries are compiled as mex does: from ROOT,
+# -DMATLAB_MEX_FILE, the API headers (host/include unless given) as the only
+# include folder, one shared library linked to the host's (BIN holds wenlox-sim
+# and wenlox-recv of the same build, and the host library unless it lies beside
+# HOST_LINK, which is what the linker takes for it). The module then runs
 # MODEL with wenlox-sim beside it, and its stream must be byte for byte the one
 # of the module that the build made. RUNNER (Wine, for the Windows build) runs
 # the programs.
 set -euo pipefail
 
+recipe_text="" api_headers=host/include
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --recipe) recipe_text="$2"; shift 2 ;;
+    --api-headers) api_headers="$2"; shift 2 ;;
+    *) break ;;
+    esac
+done
 root="$1" platform="$2" cxx="$3" bin="$4" host_link="$5" model="$6" work="$7"
 shift 7
 runner=("$@")
@@ -24,11 +33,13 @@ fail() {
     exit 1
 }
 
-recipe="$(awk -v head="$platform" '
+recipe_text="${recipe_text:-$root/README.md}"
+# A text for Windows users ends its lines with CR LF.
+recipe="$(tr -d '\r' <"$recipe_text" | awk -v head="$platform" '
     index($0, head) == 1 { found = 1; next }
     found && /^```/ { if (inside) exit; inside = 1; next }
-    inside { print }' "$root/README.md")"
-[ -n "$recipe" ] || fail "README.md has no fenced recipe after a line beginning with $platform"
+    inside { print }')"
+[ -n "$recipe" ] || fail "$recipe_text has no fenced recipe after a line beginning with $platform"
 
 sources=() libraries=() output=""
 expect_output=0
@@ -59,11 +70,15 @@ else
     extension=mexa64 sim=wenlox-sim recv=wenlox-recv host=libwenlox_host.so
     flags=(-fPIC)
 fi
-(cd "$root" && "$cxx" -shared -O2 "${flags[@]}" -DMATLAB_MEX_FILE -I host/include "${sources[@]}" \
+(cd "$root" && "$cxx" -shared -O2 "${flags[@]}" -DMATLAB_MEX_FILE -I "$api_headers" "${sources[@]}" \
     "$host_link" "${libraries[@]}" -o "$work/recipe/$output.$extension") ||
     fail "the $platform recipe does not build"
-# wenlox-sim runs the module beside it, as MATLAB runs the one on its path.
-cp "$bin/$sim" "$bin/$host" "$work/recipe/"
+# wenlox-sim runs the module beside it, as MATLAB runs the one on its path. A package's
+# host library lies beside HOST_LINK (Linux: lib/, which the copy's RUNPATH no longer
+# reaches, so the copy is told where it is).
+host_library="$bin/$host"
+[ -f "$host_library" ] || host_library="$(dirname "$host_link")/$host"
+cp "$bin/$sim" "$host_library" "$work/recipe/"
 
 receiver_pid=""
 stop_receiver() {
@@ -91,7 +106,7 @@ stream() {
         waited=$((waited + 1))
     done
     sed -E 's/"Port": *[0-9]+/"Port": '"$port"'/' "$model" >"$work/$name.json"
-    timeout "$run_timeout_s" "${runner[@]}" "$sim_dir/$sim" "$work/$name.json" \
+    timeout "$run_timeout_s" env LD_LIBRARY_PATH="$sim_dir" "${runner[@]}" "$sim_dir/$sim" "$work/$name.json" \
         >"$work/$name.sim.out" 2>&1 || status=$?
     [ "$status" -eq 0 ] || fail "$name: wenlox-sim exited $status: $(cat "$work/$name.sim.out")"
     waited=0

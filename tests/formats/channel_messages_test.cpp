@@ -20,6 +20,9 @@ using formats::Topic;
 using formats::TopicMessage;
 using nlohmann::json;
 
+// M_PI is POSIX, not C++: the Windows compiler has none in strict C++17.
+constexpr double kPi = 3.14159265358979323846;
+
 class ChannelMessages : public ::testing::Test {
 protected:
     std::vector<TopicMessage> add(const SimData& record) {
@@ -87,7 +90,7 @@ TEST_F(ChannelMessages, ParentThatIsMissingOrItselfMeansTheWorld) {
 
 TEST_F(ChannelMessages, CoordinatesMoveTheFrame) {
     add(objectRecord(0, "base"));
-    const float half = static_cast<float>(M_PI / 2);
+    const float half = static_cast<float>(kPi / 2);
     auto messages = add(coordinateRecord(1500, 0, {1, -2, 3.5f, 0, 0, half}));
     json transform = only(messages, Topic::transforms)["transforms"][0];
     EXPECT_EQ(transform["timestamp"], (json{{"sec", 1}, {"nsec", 500000000}}));

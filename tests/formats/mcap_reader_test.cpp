@@ -127,6 +127,43 @@ TEST(McapReader, ChunkWhoseContentIsShortIsMalformed) {
                                  std::to_string(chunk.offset));
 }
 
+void putLittleEndian(std::string& file, std::size_t at, uint64_t value, int width) {
+    for (int i = 0; i < width; ++i) file[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+// The file with its first chunk (written uncompressed) claiming the compression `name`.
+std::string withChunkCompression(std::string file, const std::string& name) {
+    auto chunk = recordsOf(walk(file), mcap::kChunk).at(0);
+    const std::size_t nameLength = chunk.offset + 9 + 28;
+    putLittleEndian(file, chunk.offset + 1, littleEndian(file, chunk.offset + 1, 8) + name.size(),
+                    8);
+    putLittleEndian(file, nameLength, name.size(), 4);
+    file.insert(nameLength + 4, name);
+    return file;
+}
+
+// A recording made where libzstd was found can reach a build without it (the Windows one):
+// its chunks are refused by name, not reported as damage.
+TEST(McapReader, ChunkOfACompressionThisBuildCannotReadIsNamed) {
+    const std::string file = recordingOf(runMessages(1, 3), smallChunks(Compression::none));
+    const std::string chunk = "cannot read recording t.mcap: the chunk at byte " +
+                              std::to_string(recordsOf(walk(file), mcap::kChunk).at(0).offset);
+    auto unread = [&](const std::string& name) {
+        return chunk + " is compressed with '" + name +
+               "', which this build of wenlox does not read";
+    };
+    struct Case {
+        std::string compression;
+        std::string error;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"lz4", unread("lz4")},
+             // Where zstd is read, plain bytes that claim it are damage.
+             {"zstd", formats::zstdAvailable() ? chunk + " does not decompress (compression 'zstd')"
+                                               : unread("zstd")}})
+        EXPECT_EQ(errorOf(withChunkCompression(file, c.compression)), c.error) << c.compression;
+}
+
 TEST(McapReader, ReadsTheChannelsAndTheLibrary) {
     std::istringstream in(recordingOf(runMessages(1, 1)));
     formats::McapReader reader(in, "t.mcap");

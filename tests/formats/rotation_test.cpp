@@ -20,6 +20,9 @@ using formats::RotationReading;
 using Vector = std::array<double, 3>;
 using Matrix = std::array<Vector, 3>;
 
+// M_PI is POSIX, not C++: the Windows compiler has none in strict C++17.
+constexpr double kPi = 3.14159265358979323846;
+
 Matrix axisMatrix(int axis, double angle) {
     const double c = std::cos(angle), s = std::sin(angle);
     if (axis == 0) return Matrix{{{1, 0, 0}, {0, c, -s}, {0, s, c}}};
@@ -57,7 +60,7 @@ class RotationReadingTest : public ::testing::TestWithParam<ReadingCase> {};
 TEST_P(RotationReadingTest, TurnsVectorsAsTheMatricesOfTheOrderDo) {
     const ReadingCase& c = GetParam();
     RotationReading reading{c.unit, formats::parseAngleOrder(c.order)};
-    const double scale = c.unit == AngleUnit::degrees ? M_PI / 180 : 1;
+    const double scale = c.unit == AngleUnit::degrees ? kPi / 180 : 1;
     Matrix m{{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
     for (int i = 2; i >= 0; --i) {
         int axis = reading.order[i];
@@ -90,14 +93,14 @@ TEST(RotationReading, DefaultIsRadiansInTheOrderXYZ) {
     RotationReading reading;
     EXPECT_EQ(reading.unit, AngleUnit::radians);
     EXPECT_EQ(formats::angleOrderText(reading.order), "XYZ");
-    Quaternion q = formats::quaternionFromAngles(0, 0, M_PI / 2, reading);
+    Quaternion q = formats::quaternionFromAngles(0, 0, kPi / 2, reading);
     EXPECT_NEAR(q.z, std::sqrt(0.5), 1e-15);
     EXPECT_NEAR(q.w, std::sqrt(0.5), 1e-15);
 }
 
 TEST(RotationReading, AngleThatIsNotFiniteCountsAsZero) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    Quaternion q = formats::quaternionFromAngles(nan, std::numeric_limits<double>::infinity(), M_PI,
+    Quaternion q = formats::quaternionFromAngles(nan, std::numeric_limits<double>::infinity(), kPi,
                                                  RotationReading{});
     EXPECT_NEAR(q.x, 0, 1e-15);
     EXPECT_NEAR(q.y, 0, 1e-15);

@@ -2,7 +2,9 @@
 # Checks wenlox's packages as a user would use them: each is unpacked into an empty
 # folder outside the tree, and its own programs run the example model from its own
 # receiver (under Wine for the Windows zip), while the source and build folders are
-# hidden from them, so that nothing can reach back into a build.
+# hidden from them, so that nothing can reach back into a build. The package's mex
+# recipe (BUILD-WITH-MEX) is built there too, from the package's own sources, as
+# tests/block/mex_recipe.sh builds README.md's.
 #
 #   check-package.sh --version V [--hide DIR]... [--wine-prefix DIR] PACKAGE...
 #   check-package.sh --version V [--hide DIR]... [--wine-prefix DIR] --from-build DIR
@@ -137,6 +139,22 @@ stream_example() {
     wait_for_exit "$recv" || status=$?
     [ "$status" -eq 0 ] || { cat recv.err >&2; fail "wenlox-recv exited $status after the run"; }
     check_recording run.rec "$(grep -o '"ObjectName"' "$MODEL" | wc -l)"
+    check_mex_recipe
+}
+
+# The package's recipe, compiled from the package's sources alone against the API headers
+# (host/include, copied out of the tree, stands for MATLAB's), makes a module that streams
+# as the package's own.
+check_mex_recipe() {
+    local platform=Linux cxx=c++ runner=()
+    if [ "$KIND" = win32 ]; then
+        platform=Windows cxx=i686-w64-mingw32-g++-posix
+        runner=(env WENLOX_WINEPREFIX="$PREFIX" "$WORK/wine-run.sh")
+    fi
+    bash "$WORK/mex_recipe.sh" --recipe "$RECIPE" --api-headers "$WORK/api-headers" "$SOURCE" \
+        "$platform" "$cxx" "$BIN" "$HOST_LINK" "$MODEL" "$WORK/mex-recipe" "${runner[@]}" \
+        >"$WORK/mex-recipe.log" 2>&1 || { cat "$WORK/mex-recipe.log" >&2; fail "the package's mex recipe"; }
+    note "$KIND: $(tail -n 1 "$WORK/mex-recipe.log")"
 }
 
 # Hides every --hide folder, gives Wine its overlay prefix and server, then streams.
@@ -164,7 +182,8 @@ inside_namespace() {
 }
 
 if [ "${1:-}" = --inside ]; then
-    # KIND BIN EXE WEB MODEL WORK VERSION PREFIX LOWER_PREFIX HIDE come from the environment.
+    # KIND BIN EXE WEB MODEL SOURCE RECIPE HOST_LINK WORK VERSION PREFIX LOWER_PREFIX HIDE come
+    # from the environment.
     inside_namespace
     exit $?
 fi
@@ -216,7 +235,10 @@ run_hidden() {
     local work="$SCRATCH/run-$KIND"
     mkdir -p "$work"
     cp "$(dirname "$SELF")/../../cmake/wine-run.sh" "$work/wine-run.sh"
-    KIND="$KIND" BIN="$BIN" EXE="$EXE" WEB="$WEB" MODEL="$MODEL" WORK="$work" VERSION="$VERSION" \
+    cp "$(dirname "$SELF")/../block/mex_recipe.sh" "$work/mex_recipe.sh"
+    cp -R "$(dirname "$SELF")/../../host/include" "$work/api-headers"
+    KIND="$KIND" BIN="$BIN" EXE="$EXE" WEB="$WEB" MODEL="$MODEL" SOURCE="$SOURCE" RECIPE="$RECIPE" \
+        HOST_LINK="$HOST_LINK" WORK="$work" VERSION="$VERSION" \
         PREFIX="$work/prefix" LOWER_PREFIX="$LOWER" HIDE="${HIDE_DIRS[*]}" \
         "${UNSHARE[@]}" "$BASH" "$SELF" --inside
 }
@@ -246,9 +268,11 @@ check_zip() {
     unzip -q "$zip" -d "$SCRATCH/zip"
     local root="$SCRATCH/zip/$top"
     check_files "$root" wenlox.mexw32 libwenlox_host.dll wenlox-sim.exe wenlox-recv.exe wenlox-play.exe \
-        web/index.html web/app.js examples/demo.json README.txt LICENSE.txt
+        web/index.html web/app.js examples/demo.json README.txt LICENSE.txt BUILD-WITH-MEX.txt \
+        source/block/wenlox.cpp
     check_only_user_programs "$root"
-    KIND=win32 BIN="$root" EXE=.exe WEB="$root/web" MODEL="$root/examples/demo.json" run_hidden
+    KIND=win32 BIN="$root" EXE=.exe WEB="$root/web" MODEL="$root/examples/demo.json" \
+        SOURCE="$root/source" RECIPE="$root/BUILD-WITH-MEX.txt" HOST_LINK="$root/libwenlox_host.dll" run_hidden
     note "zip passed: $(basename "$zip")"
 }
 
@@ -267,7 +291,8 @@ check_runpaths() {
 
 LINUX_FILES=(bin/wenlox-sim bin/wenlox-recv bin/wenlox-play lib/libwenlox_host.so lib/wenlox/wenlox.mexa64
     share/wenlox/web/index.html share/wenlox/web/app.js share/doc/wenlox/README
-    share/doc/wenlox/LICENSE share/doc/wenlox/copyright share/doc/wenlox/examples/demo.json)
+    share/doc/wenlox/LICENSE share/doc/wenlox/copyright share/doc/wenlox/examples/demo.json
+    share/doc/wenlox/BUILD-WITH-MEX share/wenlox/source/block/wenlox.cpp)
 
 check_linux_tree() {
     local root="$1"
@@ -275,7 +300,8 @@ check_linux_tree() {
     check_only_user_programs "$root"
     check_runpaths "$root"
     KIND=linux BIN="$root/bin" EXE="" WEB="$root/share/wenlox/web" \
-        MODEL="$root/share/doc/wenlox/examples/demo.json" run_hidden
+        MODEL="$root/share/doc/wenlox/examples/demo.json" SOURCE="$root/share/wenlox/source" \
+        RECIPE="$root/share/doc/wenlox/BUILD-WITH-MEX" HOST_LINK="$root/lib/libwenlox_host.so" run_hidden
 }
 
 check_deb() {

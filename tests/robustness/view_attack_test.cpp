@@ -340,7 +340,11 @@ AttackOutcome floodOf(ViewedRecv& recv, Bytes start, Flood::ChunkMaker chunkAt) 
                                             int64_t{2048} * kMiB, 8s);
     // Long enough that memory kept per record would show by hundreds of MiB.
     const int64_t sent = outcome.flood->waitForSent(512 * kMiB);
-    EXPECT_GE(sent, 64 * kMiB) << "the flood hardly got going";
+    // Under Wine on two busy cores a flood of 8 s has carried as little as 33 MiB; a
+    // tenth of what native runs carry is still hundreds of thousands of records, far
+    // past what any per-record growth needs to show against the bound.
+    const int64_t enough = wenlox::test::kWindowsBuild ? 16 * kMiB : 64 * kMiB;
+    EXPECT_GE(sent, enough) << "the flood hardly got going";
     return outcome;
 }
 

@@ -1,20 +1,26 @@
 #!/usr/bin/env bash
 # The Windows block and the Linux block stream to each other's receiver.
 #
-#   interop.sh NATIVE_BIN WIN32_BIN WINE_RUNNER MODEL WORK_DIR
+#   interop.sh NATIVE_BIN WIN32_BIN WINE_RUNNER MODEL WORK_DIR [NODE]
 #
 # The model runs four times, under every pairing of wenlox-sim and wenlox-recv:
 # Linux to Linux, Windows to Windows (both under Wine), Windows to Linux and
 # Linux to Windows. Each receiver records the stream as it arrives. Every
 # recording must be byte for byte the Linux-to-Linux one, which the end-to-end
 # suites of both builds check against the encoder; and the two simulators must
-# print the same lines. Exit 77 (skipped) when the native build is missing.
+# print the same lines. With NODE (the Windows receiver writes .mcap files), a
+# fifth run goes to the Windows receiver's --record FILE.mcap, which the native
+# wenlox-convert and the container's own library must read as that same stream.
+# Exit 77 (skipped) when the native build is missing.
 set -euo pipefail
 
-native_bin="$1" win32_bin="$2" wine_runner="$3" model="$4" work="$5"
+native_bin="$1" win32_bin="$2" wine_runner="$3" model="$4" work="$5" node="${6:-}"
 readonly skipped=77 start_timeout_s=30 run_timeout_s=60
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-for file in wenlox-sim wenlox-recv wenlox.mexa64; do
+native_files=(wenlox-sim wenlox-recv wenlox.mexa64)
+[ -n "$node" ] && native_files+=(wenlox-convert)
+for file in "${native_files[@]}"; do
     if [ ! -f "$native_bin/$file" ]; then
         echo "skipped: the native build has no $native_bin/$file"
         exit "$skipped"
@@ -39,15 +45,15 @@ fail() {
     exit 1
 }
 
-# start_receiver NAME COMMAND...: the receiver of run NAME, recording to
-# NAME.rec on a port it picks; sets receiver_port.
+# start_receiver NAME RECORDING COMMAND...: the receiver of run NAME, recording to
+# the file RECORDING on a port it picks; sets receiver_port.
 start_receiver() {
-    local name="$1"
-    shift
+    local name="$1" recording="$2"
+    shift 2
     # The background receiver opens its log in its own time: the file exists before
     # the first look at it.
     : >"$name.recv.err"
-    "$@" --port 0 --once --format none --record "$name.rec" >"$name.recv.out" 2>"$name.recv.err" &
+    "$@" --port 0 --once --format none --record "$recording" >"$name.recv.out" 2>"$name.recv.err" &
     receiver_pid=$!
     receiver_port=""
     local waited=0
@@ -92,14 +98,15 @@ linux_recv=("$native_bin/wenlox-recv")
 windows_sim=($wine_runner "$win32_bin/wenlox-sim.exe")
 windows_recv=($wine_runner "$win32_bin/wenlox-recv.exe")
 
+# pair NAME SIM RECV [EXTENSION]: one run, recorded to NAME.EXTENSION (rec by default).
 pair() {
-    local name="$1" sim="$2" recv="$3"
+    local name="$1" sim="$2" recv="$3" recording="$1.${4:-rec}"
     local -n sim_command="$sim" recv_command="$recv"
-    start_receiver "$name" "${recv_command[@]}"
+    start_receiver "$name" "$recording" "${recv_command[@]}"
     run_model "$name" "${sim_command[@]}"
     wait_receiver "$name"
-    [ -s "$name.rec" ] || fail "$name: nothing arrived"
-    echo "$name: $(wc -c <"$name.rec") bytes"
+    [ -s "$recording" ] || fail "$name: nothing arrived"
+    echo "$name: $(wc -c <"$recording") bytes"
 }
 
 pair linux-to-linux linux_sim linux_recv
@@ -113,3 +120,14 @@ done
 diff linux-to-linux.sim.lines windows-to-linux.sim.lines ||
     fail "the Windows simulator printed other lines than the Linux one"
 echo "every pairing received the same stream"
+
+[ -n "$node" ] || exit 0
+pair linux-to-windows-mcap linux_sim windows_recv mcap
+"$native_bin/wenlox-convert" linux-to-windows-mcap.mcap linux-to-windows-mcap.rec >/dev/null ||
+    fail "the native wenlox-convert does not read the Windows receiver's .mcap"
+cmp linux-to-linux.rec linux-to-windows-mcap.rec ||
+    fail "the Windows receiver's .mcap gives back another stream than Linux to Linux"
+"$native_bin/wenlox-recv" --input linux-to-linux.rec --format jsonl --quiet >linux-to-linux.jsonl 2>linux-to-linux.jsonl.err ||
+    fail "the native wenlox-recv does not read linux-to-linux.rec"
+"$node" "$here/mcap_channels.mjs" linux-to-windows-mcap.mcap linux-to-linux.rec linux-to-linux.jsonl ||
+    fail "the container's own library reads the Windows receiver's .mcap otherwise"

@@ -39,6 +39,10 @@ std::string compress(Compression compression, std::string_view bytes) {
     return std::string(bytes);
 }
 
+bool canDecompress(std::string_view compressionName) {
+    return compressionName.empty() || (compressionName == "zstd" && zstdAvailable());
+}
+
 std::optional<std::string> decompress(std::string_view compressionName, std::string_view bytes,
                                       std::size_t expectedSize) {
     if (compressionName.empty()) {

@@ -19,6 +19,10 @@ std::string_view compressionName(Compression compression);
 
 std::string compress(Compression compression, std::string_view bytes);
 
+// Whether this build reads chunks of that name: a Windows build has no libzstd, so a
+// recording made elsewhere may carry chunks it cannot open.
+bool canDecompress(std::string_view compressionName);
+
 // The chunk's records, or nothing when the compression is unknown here or the bytes do not
 // decompress to exactly `expectedSize` bytes.
 std::optional<std::string> decompress(std::string_view compressionName, std::string_view bytes,

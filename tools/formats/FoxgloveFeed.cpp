@@ -1,6 +1,9 @@
 // The feed's server: the one translation unit of the formats that sees Boost.Beast.
 #include "FoxgloveFeed.h"
 
+// First: it tells Boost.Asio which Windows it builds for.
+#include "tools/view/platform/AsioTarget.h"
+
 #include <array>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>

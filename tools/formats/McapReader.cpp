@@ -161,6 +161,11 @@ void McapReader::readChunk(const std::string& content) {
         !fields.u32(crc) || !fields.string(compression) || !fields.u64(compressedSize) ||
         !fields.span(compressedSize, compressed) || uncompressedSize > kMaxRecordBytes)
         malformed("chunk");
+    if (!canDecompress(compression))
+        throw ToolError("read recording", name_,
+                        "the chunk at byte " + std::to_string(recordOffset_) +
+                            " is compressed with '" + compression +
+                            "', which this build of wenlox does not read");
     std::optional<std::string> records = decompress(compression, compressed, uncompressedSize);
     if (!records)
         throw ToolError("read recording", name_,

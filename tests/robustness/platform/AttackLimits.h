@@ -9,8 +9,9 @@
 
 namespace wenlox::test {
 
-// Raises the soft descriptor limit towards `wanted` as far as the hard limit
-// allows; returns how many descriptors the process may now hold.
+// Raises the descriptor limit towards `wanted`: the hard limit too where the
+// process may (root with CAP_SYS_RESOURCE), else the soft limit up to the hard
+// one; returns how many descriptors the process may now hold.
 std::size_t raiseDescriptorLimit(std::size_t wanted);
 
 // Resident memory of this process; empty where the platform does not say.
