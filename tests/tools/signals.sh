@@ -6,9 +6,11 @@
 #   signals.sh BIN_DIR MODEL WORK_DIR WIN32_BIN WINE_RUNNER  the Windows tools under Wine
 #
 # Each case starts a tool, waits until it is in the state (by what it prints, or by what
-# the kernel says it waits in), sends the signal and waits for the tool to end. The time
-# from the signal to the exit is printed for each case; the limit checked here is a
-# generous one, for busy machines.
+# the kernel says it waits in or holds in its sockets), sends the signal and waits for the
+# tool to end. The time from the signal to the exit is printed for each case; the limit
+# checked here is a generous one, for busy machines. A tool blocked in a send or a connect
+# ends about half a second after the signal, when its stop watchdog gives up waiting.
+# The peer that never reads is a few lines of Perl (perl-base is in every Debian).
 #
 # Under Wine, SIGINT reaches a console program as Ctrl-C; SIGTERM ends the process
 # without a word, as Windows has no such signal, so only SIGINT is sent there. Windows

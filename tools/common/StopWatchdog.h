@@ -19,9 +19,10 @@
 
 namespace wenlox::tools {
 
-// Long enough for a tool that is not blocked to end as it always does, short enough for
-// Ctrl-C to end every tool within a second.
-constexpr std::chrono::milliseconds kStopGrace{300};
+// Long enough for a tool that is not blocked to end as it always does (terminating the
+// blocks, in wenlox-sim), also on a loaded machine; short enough for Ctrl-C to end every
+// tool within a second, Wine's delivery of it included.
+constexpr std::chrono::milliseconds kStopGrace{500};
 
 class StopWatchdog {
 public:
