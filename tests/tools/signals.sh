@@ -256,8 +256,12 @@ if [ -n "$win32_bin" ]; then
     exit 0
 fi
 
+# Each file a wait reads is emptied here first: the shell opens (and truncates) a
+# background job's files only once the job is forked, so the previous round's lines
+# could otherwise be read as this round's.
 for signal in INT TERM; do
     # wenlox-recv waiting for a connection.
+    : >idle.err
     "$bin/wenlox-recv" --port 0 >idle.out 2>idle.err &
     pids+=($!)
     wait_for "wenlox-recv to listen" has_line idle.err "^listening on"
@@ -265,6 +269,8 @@ for signal in INT TERM; do
 
     # wenlox-recv receiving a simulation that never ends: its summary and recording hold
     # everything that arrived.
+    : >live.out
+    : >live.err
     "$bin/wenlox-recv" --port 0 --record live.rec >live.out 2>live.err &
     pids+=($!)
     receiver=$!
@@ -310,6 +316,7 @@ for signal in INT TERM; do
 
     # Serving the view after a recording was shown.
     for tool in recv play; do
+        : >view.out
         if [ "$tool" = recv ]; then
             "$bin/wenlox-recv" --input known.rec --format none --view 127.0.0.1:0 >view.out 2>view.err &
         else
