@@ -6,9 +6,11 @@
 #   signals.sh BIN_DIR MODEL WORK_DIR WIN32_BIN WINE_RUNNER  the Windows tools under Wine
 #
 # Each case starts a tool, waits until it is in the state (by what it prints, or by what
-# the kernel says it waits in), sends the signal and waits for the tool to end. The time
-# from the signal to the exit is printed for each case; the limit checked here is a
-# generous one, for busy machines.
+# the kernel says it waits in or holds in its sockets), sends the signal and waits for the
+# tool to end. The time from the signal to the exit is printed for each case; the limit
+# checked here is a generous one, for busy machines. A tool blocked in a send or a connect
+# ends about half a second after the signal, when its stop watchdog gives up waiting.
+# The peer that never reads is a few lines of Perl (perl-base is in every Debian).
 #
 # Under Wine, SIGINT reaches a console program as Ctrl-C; SIGTERM ends the process
 # without a word, as Windows has no such signal, so only SIGINT is sent there. Windows
@@ -98,6 +100,114 @@ wait "$recorder" || fail "the recorder of the known run failed"
 known_bytes="$(stat -c %s known.rec)"
 [ "$known_bytes" -gt 60 ] || fail "the known run recorded $known_bytes bytes"
 
+# A recording longer than the sender's socket buffer and a receive buffer that is never
+# read (so never grows past its first size) hold together: repeated runs of the known one.
+buffers_bytes=$(($(awk '{print $3}' /proc/sys/net/ipv4/tcp_wmem) +
+    $(awk '{print $2}' /proc/sys/net/ipv4/tcp_rmem)))
+cp known.rec long.rec
+while [ "$(stat -c %s long.rec)" -le "$buffers_bytes" ]; do
+    cat long.rec long.rec >longer.rec
+    mv longer.rec long.rec
+done
+
+# A listener that never accepts, on a port of the kernel's choice, which it writes to
+# FILE. Its backlog holds one connection: with `full` one of its own, so that the next
+# connect waits for an answer to its SYN that never comes; otherwise the tool's, whose
+# data nobody reads. Sets $listener.
+start_stalled_listener() {
+    local fill="$1" file="$2"
+    : >"$file"
+    perl -MSocket -e '
+        my $fill = shift;
+        my $any = pack_sockaddr_in(0, inet_aton("127.0.0.1"));
+        my $server;
+        socket($server, PF_INET, SOCK_STREAM, 0) && bind($server, $any) && listen($server, 0)
+            or die "listen: $!\n";
+        my ($port) = unpack_sockaddr_in(getsockname($server));
+        my $to = pack_sockaddr_in($port, inet_aton("127.0.0.1"));
+        our $client;
+        if ($fill eq "full") {
+            socket($client, PF_INET, SOCK_STREAM, 0) && connect($client, $to)
+                or die "connect: $!\n";
+        }
+        $| = 1;
+        print "$port\n";
+        sleep;
+    ' "$fill" >"$file" &
+    listener=$!
+    pids+=($!)
+    wait_for "the stalled listener to listen" has_line "$file" '^[0-9][0-9]*$'
+}
+
+# The sockets towards PORT in /proc/net/tcp, as "STATE TX_QUEUE" (hexadecimal).
+sockets_to() {
+    awk -v port=":$(printf %04X "$1")" '$3 ~ port "$" { split($5, queue, ":"); print $4, queue[1] }' \
+        /proc/net/tcp
+}
+# A connect to PORT waits for an answer to its SYN.
+connecting_to() { sockets_to "$1" | grep -q '^02 '; }
+# The queue of the connection to PORT holds bytes the receiver does not take, and nothing
+# has joined them over the last few looks: the sender waits in a send.
+queue_seen="" steady_looks=0
+send_stalled() {
+    local queue
+    queue="$(sockets_to "$1" | sed -n 's/^01 //p')"
+    if [ -n "$queue" ] && [ "$queue" != 00000000 ] && [ "$queue" = "$queue_seen" ]; then
+        steady_looks=$((steady_looks + 1))
+    else
+        steady_looks=0
+    fi
+    queue_seen="$queue"
+    [ "$steady_looks" -ge 5 ]
+}
+
+# stalled_cases SIGNAL LAUNCHER SUFFIX: wenlox-play and wenlox-sim blocked in a send to a
+# receiver that stopped reading and in a connect to a listener whose backlog is full. A
+# stop request cannot end either call (the transport retries it); the tool still ends,
+# with the lines and the status of any interruption. LAUNCHER PROGRAM ARGS... starts a
+# tool and sets $launched; SUFFIX is the programs' file name extension.
+stalled_cases() {
+    local signal="$1" launch="$2" suffix="$3" state fill tool port waited
+    for state in send connect; do
+        fill=none waited=send_stalled
+        [ "$state" = connect ] && fill=full waited=connecting_to
+        for tool in play sim; do
+            start_stalled_listener "$fill" stalled.port
+            port="$(cat stalled.port)"
+            : >stalled.out
+            : >stalled.err
+            if [ "$tool" = play ]; then
+                "$launch" wenlox-play long.rec --port "$port" >stalled.out 2>stalled.err
+            else
+                model_for_port "$port" stalled.json
+                "$launch" wenlox-sim stalled.json --stop-time inf >stalled.out 2>stalled.err
+            fi
+            queue_seen="" steady_looks=0
+            wait_for "wenlox-$tool$suffix to block in $state" "$waited" "$port"
+            if [ "$tool" = play ]; then
+                stop_tool "wenlox-play$suffix blocked in $state" "$signal" "$launched" 0
+                has_line stalled.out "^sent [0-9]* records from long.rec to 127.0.0.1:$port (interrupted)" ||
+                    fail "wenlox-play$suffix blocked in $state: $(cat stalled.out stalled.err)"
+            else
+                stop_tool "wenlox-sim$suffix blocked in $state" "$signal" "$launched" 130
+                has_line stalled.err "^wenlox-sim: no send failed" &&
+                    has_line stalled.err "^wenlox-sim: interrupted after t = [0-9]" ||
+                    fail "wenlox-sim$suffix blocked in $state: $(cat stalled.err)"
+            fi
+            kill "$listener"
+            wait "$listener" 2>/dev/null || true
+        done
+    done
+}
+
+start_native() {
+    local program="$1"
+    shift
+    "$bin/$program" "$@" &
+    launched=$!
+    pids+=($!)
+}
+
 # Under Wine: the Windows receiver and player.
 if [ -n "$win32_bin" ]; then
     # The runner execs Wine, which becomes the Windows program's own process: its pid is
@@ -107,6 +217,7 @@ if [ -n "$win32_bin" ]; then
         shift
         "${wine_runner[@]}" "$win32_bin/$program.exe" "$@" &
         windows_pid=$!
+        launched=$!
         pids+=($!)
     }
 
@@ -139,12 +250,18 @@ if [ -n "$win32_bin" ]; then
         wait_for "the view to be served" has_line view.out "known.rec"
         stop_tool "$program.exe serving the view" INT "$windows_pid" 0
     done
+
+    stalled_cases INT start_windows .exe
     echo "every Windows tool ended on Ctrl-C"
     exit 0
 fi
 
+# Each file a wait reads is emptied here first: the shell opens (and truncates) a
+# background job's files only once the job is forked, so the previous round's lines
+# could otherwise be read as this round's.
 for signal in INT TERM; do
     # wenlox-recv waiting for a connection.
+    : >idle.err
     "$bin/wenlox-recv" --port 0 >idle.out 2>idle.err &
     pids+=($!)
     wait_for "wenlox-recv to listen" has_line idle.err "^listening on"
@@ -152,6 +269,8 @@ for signal in INT TERM; do
 
     # wenlox-recv receiving a simulation that never ends: its summary and recording hold
     # everything that arrived.
+    : >live.out
+    : >live.err
     "$bin/wenlox-recv" --port 0 --record live.rec >live.out 2>live.err &
     pids+=($!)
     receiver=$!
@@ -197,6 +316,7 @@ for signal in INT TERM; do
 
     # Serving the view after a recording was shown.
     for tool in recv play; do
+        : >view.out
         if [ "$tool" = recv ]; then
             "$bin/wenlox-recv" --input known.rec --format none --view 127.0.0.1:0 >view.out 2>view.err &
         else
@@ -206,6 +326,8 @@ for signal in INT TERM; do
         wait_for "the view to be served" has_line view.out "known.rec"
         stop_tool "wenlox-$tool serving the view" "$signal" $! 0
     done
+
+    stalled_cases "$signal" start_native ""
 done
 
 # A stream that loses its framing stops there, by itself, says so and exits 2: a FIFO

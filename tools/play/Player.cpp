@@ -1,6 +1,7 @@
 #include "Player.h"
 
 #include <CLI/CLI.hpp>
+#include <atomic>
 
 #include "net/SimProtocol.h"
 #include "tools/common/CommandLine.h"
@@ -9,6 +10,7 @@
 #include "tools/common/RealtimeFactor.h"
 #include "tools/common/RecordSink.h"
 #include "tools/common/SocketErrorText.h"
+#include "tools/common/StopWatchdog.h"
 #include "tools/common/SummaryPrinter.h"
 #include "tools/common/ToolError.h"
 #include "tools/common/VersionOption.h"
@@ -47,15 +49,23 @@ public:
         ++recordsSent_;
     }
 
-    long long sent() const { return recordsSent_; }
+    // Also read by the stop watchdog's thread.
+    long long sent() const { return recordsSent_.load(); }
 
 private:
     SimProtocol& protocol_;
     std::string endpoint_;
     std::function<bool()> stopRequested_;
     std::optional<Pacer> pacer_;
-    long long recordsSent_ = 0;
+    std::atomic<long long> recordsSent_{0};
 };
+
+void reportSent(std::ostream& out, long long sent, const std::string& path,
+                const std::string& endpoint, bool stopped) {
+    out << "sent " << sent << " records from " << path << " to " << endpoint
+        << (stopped ? " (interrupted)" : "") << '\n'
+        << std::flush;
+}
 
 }  // namespace
 
@@ -124,10 +134,16 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
 #endif
 
         SimProtocol protocol(kBufferSize);
+        SendingSink sender(protocol, endpoint, options.realtimeFactor, stopRequested);
+        // A connect to a full backlog, or a send to a receiver that stopped reading, goes
+        // on after Ctrl-C; the watchdog ends the tool with what it says when stopped.
+        StopWatchdog watchdog(stopRequested, kStopGrace, 0, [&] {
+            reportSent(out, sender.sent(), options.path, endpoint, true);
+        });
         if (!protocol.connectToServer(SOCK_STREAM, options.host.c_str(), options.port)) {
+            watchdog.finish();
             throw ToolError("connect to", endpoint, socketErrorText(protocol.getLastError()));
         }
-        SendingSink sender(protocol, endpoint, options.realtimeFactor, stopRequested);
         ConnectionSummary summary;
         bool stopped = false;
         try {
@@ -140,10 +156,9 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
         } catch (PlaybackStopped&) {
             stopped = true;
         }
+        watchdog.finish();
         protocol.closeConnection();
-        out << "sent " << sender.sent() << " records from " << options.path << " to " << endpoint
-            << (stopped ? " (interrupted)" : "") << '\n'
-            << std::flush;
+        reportSent(out, sender.sent(), options.path, endpoint, stopped);
 #ifdef WENLOX_WITH_FORMATS
         if (!stopped && mcap.truncated()) {
             err << "wenlox-play: " << mcap.truncationText()

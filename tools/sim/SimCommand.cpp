@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "host/engine/HostError.h"
 #include "tools/common/Pacer.h"
 #include "tools/common/RealtimeFactor.h"
+#include "tools/common/StopWatchdog.h"
 #include "tools/common/ToolError.h"
 #include "tools/common/VersionOption.h"
 #include "tools/sim/ModelFile.h"
@@ -86,6 +88,43 @@ long reportSends(const SendWatch* sends, long failedBefore, int runNumber, int r
     return failed;
 }
 
+void reportInterrupted(double lastTime, std::ostream& err) {
+    err << "wenlox-sim: interrupted after t = " << lastTime << "\n";
+}
+
+// Where the runs are, for the stop watchdog's thread: what the end of the current run
+// would report if the engine got to end it.
+class RunProgress {
+public:
+    void startRun(int runNumber, long failedBefore) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        runNumber_ = runNumber;
+        failedBefore_ = failedBefore;
+        started_.reset();
+        lastTime_ = 0;
+    }
+
+    // Before the step at t, the one before it is done (the engine's lastTime).
+    void startStep(double t) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (started_) lastTime_ = *started_;
+        started_ = t;
+    }
+
+    void report(const SendWatch* sends, int runs, std::ostream& err) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        reportSends(sends, failedBefore_, runNumber_, runs, err);
+        reportInterrupted(lastTime_, err);
+    }
+
+private:
+    std::mutex mutex_;
+    int runNumber_ = 1;
+    long failedBefore_ = 0;
+    std::optional<double> started_;
+    double lastTime_ = 0;
+};
+
 int run(const SimArguments& arguments, std::ostream& out, std::ostream& err,
         const SendWatch* sends) {
     RunOptions options;
@@ -106,22 +145,37 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err,
         return kFailure;
     }
 
+    // The block's connect to a full backlog, or its send to a receiver that stopped
+    // reading, goes on after Ctrl-C inside the module; the watchdog ends the tool with
+    // what the end of the run would have said.
+    RunProgress progress;
+    StopWatchdog watchdog(interruptRequested, kStopGrace, kInterrupted,
+                          [&] { progress.report(sends, arguments.runs, err); });
     long failedSends = 0;
     for (int runNumber = 1; runNumber <= arguments.runs; ++runNumber) {
-        if (interruptRequested()) return kInterrupted;
-        const long failedBefore = sends ? sends->failedSends() : 0;
-        if (realtimeFactor > 0) {
-            auto pacer = std::make_shared<Pacer>(realtimeFactor, interruptRequested);
-            options.beforeStep = [pacer](double t) { return pacer->waitUntilDue(t); };
+        if (interruptRequested()) {
+            watchdog.finish();
+            return kInterrupted;
         }
+        const long failedBefore = sends ? sends->failedSends() : 0;
+        progress.startRun(runNumber, failedBefore);
+        std::shared_ptr<Pacer> pacer;
+        if (realtimeFactor > 0) pacer = std::make_shared<Pacer>(realtimeFactor, interruptRequested);
+        options.beforeStep = [pacer, &progress](double t) {
+            progress.startStep(t);
+            return !pacer || pacer->waitUntilDue(t);
+        };
         RunResult result;
         try {
             result = runModel(*module, model, options);
         } catch (const HostError& error) {
+            if (interruptRequested()) watchdog.finish();
             std::cout.flush();
             err << "wenlox-sim: " << error.what() << "\n";
             return kFailure;
         }
+        // The run has come back: after a stop request, its end is this thread's to tell.
+        if (interruptRequested()) watchdog.finish();
         std::cout.flush();
         if (!options.registrationOnly)
             failedSends += reportSends(sends, failedBefore, runNumber, arguments.runs, err);
@@ -130,7 +184,7 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err,
             return kFailure;
         }
         if (result.interrupted) {
-            err << "wenlox-sim: interrupted after t = " << result.lastTime << "\n";
+            reportInterrupted(result.lastTime, err);
             return kInterrupted;
         }
     }

@@ -6,6 +6,7 @@
 
 #include "host/engine/Engine.h"
 #include "tools/common/OutputTap.h"
+#include "tools/common/platform/Interrupts.h"
 #include "tools/sim/SimCommand.h"
 
 namespace {
@@ -20,6 +21,8 @@ extern "C" void onInterrupt(int signalNumber) {
     // Some platforms reset the handler when it runs.
     std::signal(signalNumber, onInterrupt);
     wenlox::host::requestInterrupt();
+    // Wakes the stop watchdog, for a block blocked where the request cannot reach it.
+    wenlox::tools::platform::postStopNotice();
 }
 
 // The transport reports a send that failed with this line on standard output.
