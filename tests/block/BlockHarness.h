@@ -23,8 +23,8 @@
 #include "host/engine/Model.h"
 #include "net/SimProtocol.h"
 #include "records/Records.h"
-#include "tools/sim/WenloxBlock.h"
 #include "tests/support/WenloxModule.h"
+#include "tools/sim/WenloxBlock.h"
 
 namespace block_test {
 

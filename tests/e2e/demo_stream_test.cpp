@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "../block/BlockHarness.h"
-#include "tools/sim/ModelFile.h"
 #include "tests/support/platform/BuildTarget.h"
+#include "tools/sim/ModelFile.h"
 
 namespace block_test {
 namespace {

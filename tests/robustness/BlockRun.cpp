@@ -8,8 +8,8 @@
 
 #include "host/engine/CommandWindow.h"
 #include "net/platform/Sockets.h"
-#include "tools/sim/WenloxBlock.h"
 #include "tests/support/WenloxModule.h"
+#include "tools/sim/WenloxBlock.h"
 
 namespace robustness {
 

@@ -8,10 +8,10 @@
 
 #include "LoopbackReceiver.h"
 #include "SummaryKeeper.h"
-#include "tools/sim/SimCommand.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tools/common/SinkList.h"
 #include "tools/common/SummaryPrinter.h"
+#include "tools/sim/SimCommand.h"
 
 using namespace wenlox::test;
 using namespace wenlox::tools;
