@@ -340,11 +340,11 @@ AttackOutcome floodOf(ViewedRecv& recv, Bytes start, Flood::ChunkMaker chunkAt) 
                                             int64_t{2048} * kMiB, 8s);
     // Long enough that memory kept per record would show by hundreds of MiB.
     const int64_t sent = outcome.flood->waitForSent(512 * kMiB);
-    // Under Wine on two busy cores a flood of 8 s has carried as little as 33 MiB; a
-    // tenth of what native runs carry is still hundreds of thousands of records, far
-    // past what any per-record growth needs to show against the bound.
-    const int64_t enough = wenlox::test::kWindowsBuild ? 16 * kMiB : 64 * kMiB;
-    EXPECT_GE(sent, enough) << "the flood hardly got going";
+    // On two busy cores a flood of 8 s has carried as little as 33 MiB under Wine and
+    // 53 MiB beside three others under the sanitizers. 16 MiB is still hundreds of
+    // thousands of records, far past what any growth per record needs to show against
+    // the bound.
+    EXPECT_GE(sent, 16 * kMiB) << "the flood hardly got going";
     return outcome;
 }
 

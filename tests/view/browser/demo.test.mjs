@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { test } from 'node:test';
-import { launchBrowser, openPage, state, waitFor } from './harness.mjs';
+import { EVENT_DEADLINE_MS, SUITE_DEADLINE_MS, launchBrowser, openPage, state, waitFor } from './harness.mjs';
 
 const runScript = process.env.WENLOX_RUN;
 const demoBin = process.env.WENLOX_DEMO_BIN;
@@ -29,7 +29,7 @@ function waitForLine(child, printed, pattern, timeout) {
   });
 }
 
-test('the demo serves its run until Ctrl-C, then stops', { timeout: 120000, skip: !runScript || !demoBin }, async () => {
+test('the demo serves its run until Ctrl-C, then stops', { timeout: SUITE_DEADLINE_MS, skip: !runScript || !demoBin }, async () => {
   const demo = spawn('bash', [runScript, 'demo'], {
     env: { ...process.env, WENLOX_DEMO_BIN: demoBin },
     stdio: ['ignore', 'ignore', 'pipe'],
@@ -39,7 +39,7 @@ test('the demo serves its run until Ctrl-C, then stops', { timeout: 120000, skip
   const exited = new Promise((resolve) => demo.once('exit', (code, signal) => resolve({ code, signal })));
   const browser = await launchBrowser();
   try {
-    const [, url] = await waitForLine(demo, () => stderr, /the view keeps serving it at (\S+):/, 90000);
+    const [, url] = await waitForLine(demo, () => stderr, /the view keeps serving it at (\S+):/, EVENT_DEADLINE_MS);
     const { page, errors } = await openPage(browser.context, url);
     await waitFor(page, () => window.wenloxView?.state().ended && window.wenloxView.state().frames > 10);
     const held = (await state(page)).frames;

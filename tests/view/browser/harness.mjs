@@ -3,6 +3,11 @@ import { spawn } from 'node:child_process';
 
 export { launchBrowser } from '../../../web/tools/chromium.mjs';
 
+// Deadlines, not waits: each is how long a wait may take on a loaded machine (two busy
+// cores, the receiver under the sanitizers or Wine) before the test calls it a failure.
+export const EVENT_DEADLINE_MS = 120000;
+export const SUITE_DEADLINE_MS = 600000;
+
 const env = (name) => {
   const value = process.env[name];
   if (!value) throw new Error(`${name} is not set (the tests run through ctest)`);
@@ -23,7 +28,7 @@ export function startFeed({ port = 0, seconds = 60 } = {}) {
     { stdio: ['pipe', 'pipe', 'inherit'] },
   );
   return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('the feed fixture did not start within 30 s')), 30000);
+    const timer = setTimeout(() => reject(new Error(`the feed fixture did not start within ${EVENT_DEADLINE_MS} ms`)), EVENT_DEADLINE_MS);
     let output = '';
     child.stdout.on('data', (chunk) => {
       output += chunk;
@@ -63,7 +68,7 @@ export async function openPage(context, url) {
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(`console: ${message.text()}`);
   });
-  await page.goto(url, { timeout: 60000 });
+  await page.goto(url, { timeout: EVENT_DEADLINE_MS });
   return { page, errors };
 }
 
@@ -71,7 +76,7 @@ export const state = (page) => page.evaluate(() => window.wenloxView.state());
 
 // Polls from node: the page's own policy forbids the eval that a waiting
 // function inside the page would need.
-export async function waitFor(page, predicate, argument, timeout = 30000) {
+export async function waitFor(page, predicate, argument, timeout = EVENT_DEADLINE_MS) {
   const deadline = Date.now() + timeout;
   for (;;) {
     if (await page.evaluate(predicate, argument)) return;
@@ -87,7 +92,7 @@ export function startTool(program, args, wanted, cwd = undefined) {
   const child = spawn(command[0], [...command.slice(1), ...args], { cwd, stdio: ['ignore', 'pipe', 'pipe'] });
   return new Promise((resolve, reject) => {
     let status = '';
-    const timer = setTimeout(() => reject(new Error(`${program} did not start within 30 s: ${status}`)), 30000);
+    const timer = setTimeout(() => reject(new Error(`${program} did not start within ${EVENT_DEADLINE_MS} ms: ${status}`)), EVENT_DEADLINE_MS);
     const look = (chunk) => {
       status += chunk;
       const found = wanted(status);

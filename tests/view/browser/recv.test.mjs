@@ -6,7 +6,7 @@ import { connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openPage, startReceiver, startTool, state, stopTool, waitFor } from './harness.mjs';
+import { SUITE_DEADLINE_MS, launchBrowser, openPage, startReceiver, startTool, state, stopTool, waitFor } from './harness.mjs';
 import { coordinateMessage, objectMessage, simulationMessage } from './wire.mjs';
 
 // A small simulation: the base moves along X, the tool sits on it 0.5 up.
@@ -37,7 +37,7 @@ class Simulation {
   }
 }
 
-describe('wenlox-recv --view', { timeout: 90000, skip: !process.env.WENLOX_RECV }, () => {
+describe('wenlox-recv --view', { timeout: SUITE_DEADLINE_MS, skip: !process.env.WENLOX_RECV }, () => {
   let receiver;
   let simulation;
   let browser;
@@ -50,7 +50,7 @@ describe('wenlox-recv --view', { timeout: 90000, skip: !process.env.WENLOX_RECV 
     await simulation.start();
     browser = await launchBrowser();
     ({ page, errors } = await openPage(browser.context, receiver.url));
-    await waitFor(page, () => window.wenloxView?.state().frames > 10, undefined, 20000);
+    await waitFor(page, () => window.wenloxView?.state().frames > 10);
   });
 
   after(async () => {
@@ -95,7 +95,7 @@ describe('wenlox-recv --view', { timeout: 90000, skip: !process.env.WENLOX_RECV 
     await waitFor(page, () => {
       const s = window.wenloxView.state();
       return !s.ended && s.frames > 0 && s.time < 2000;
-    }, undefined, 60000);
+    });
     assert.ok((await page.evaluate(() => window.wenloxView.messages())).types.includes('reset'));
   });
 });
@@ -117,7 +117,7 @@ const replayTools = [
 ];
 
 for (const [label, program, argsFor] of replayTools) {
-  describe(label, { timeout: 90000, skip: !program }, () => {
+  describe(label, { timeout: SUITE_DEADLINE_MS, skip: !program }, () => {
     test('plays a recording into the page at the pace it was simulated', async () => {
       const folder = mkdtempSync(join(tmpdir(), 'wenlox-view-replay-'));
       const file = join(folder, 'run.rec');
@@ -137,7 +137,7 @@ for (const [label, program, argsFor] of replayTools) {
           folder,
         );
         const { page, errors } = await openPage(browser.context, tool.url);
-        await waitFor(page, () => window.wenloxView?.state().frames > 5, undefined, 20000);
+        await waitFor(page, () => window.wenloxView?.state().frames > 5);
         const early = await state(page);
         assert.equal(await page.textContent('#feed-mode'), 'replay');
         assert.equal(early.simulation.name, 'recorded run');
@@ -174,7 +174,7 @@ const standsAt = (page, time, frames) =>
     [time, frames],
   );
 
-describe('wenlox-play FILE --view, controlled from the page', { timeout: 90000, skip: !process.env.WENLOX_PLAY }, () => {
+describe('wenlox-play FILE --view, controlled from the page', { timeout: SUITE_DEADLINE_MS, skip: !process.env.WENLOX_PLAY }, () => {
   test('pauses the replay, seeks it forward and back, and plays on from there', async () => {
     const folder = mkdtempSync(join(tmpdir(), 'wenlox-view-control-'));
     writeRecording(join(folder, 'run.rec'));
@@ -191,7 +191,7 @@ describe('wenlox-play FILE --view, controlled from the page', { timeout: 90000, 
         folder,
       );
       const { page, errors } = await openPage(browser.context, tool.url);
-      await waitFor(page, () => window.wenloxView?.state().source !== null && window.wenloxView.state().frames > 2, undefined, 20000);
+      await waitFor(page, () => window.wenloxView?.state().source !== null && window.wenloxView.state().frames > 2);
       assert.deepEqual((await state(page)).source, { paused: false, start: 0, end: 10000, rewinds: 0 });
       assert.equal(await page.isVisible('#source'), true);
 

@@ -6,9 +6,9 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openPage, startReceiver, state, stopTool, waitFor } from './harness.mjs';
+import { EVENT_DEADLINE_MS, SUITE_DEADLINE_MS, launchBrowser, openPage, startReceiver, state, stopTool, waitFor } from './harness.mjs';
 
-const FEED_DEADLINE = 60000;
+const FEED_DEADLINE = EVENT_DEADLINE_MS;
 
 // A model of wenlox blocks, one per object: x follows a ramp of the object's
 // slope (x = slope * t), z is constant; every 20 ms.
@@ -80,7 +80,7 @@ const standsOnItsRamp = (page, index, slope) =>
     FEED_DEADLINE,
   );
 
-describe('wenlox-recv --view, runs side by side', { timeout: 240000, skip: !process.env.WENLOX_RECV || !process.env.WENLOX_SIM }, () => {
+describe('wenlox-recv --view, runs side by side', { timeout: SUITE_DEADLINE_MS, skip: !process.env.WENLOX_RECV || !process.env.WENLOX_SIM }, () => {
   let receiver;
   let browser;
   let folder;

@@ -3,11 +3,11 @@ import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openPage, startFeed, state, waitFor } from './harness.mjs';
+import { EVENT_DEADLINE_MS, SUITE_DEADLINE_MS, launchBrowser, openPage, startFeed, state, waitFor } from './harness.mjs';
 
 const HOSTILE_NAME = '<b>"&\'</b>\u00ff';
 
-describe('live view page', { timeout: 120000 }, () => {
+describe('live view page', { timeout: SUITE_DEADLINE_MS }, () => {
   let feed;
   let browser;
   let page;
@@ -80,7 +80,7 @@ describe('live view page', { timeout: 120000 }, () => {
 
   test('selecting an object shows its details and a chart', async () => {
     await page.click('#object-tree li[data-index="1"] > .tree-row');
-    await page.waitForSelector('#object-chart canvas', { timeout: 5000 });
+    await page.waitForSelector('#object-chart canvas', { timeout: EVENT_DEADLINE_MS });
     assert.equal(await page.textContent('#object-details td[data-field="name"]'), 'arm');
     assert.equal(await page.textContent('#object-details td[data-field="parent"]'), '0 (base)');
     assert.match(await page.textContent('#object-details td[data-field="attributes"]'), /^7 0 0$/);
@@ -173,7 +173,7 @@ describe('live view page', { timeout: 120000 }, () => {
   });
 });
 
-describe('connection status', { timeout: 90000 }, () => {
+describe('connection status', { timeout: SUITE_DEADLINE_MS }, () => {
   test('shows a lost feed and reconnects by itself', async () => {
     let feed = await startFeed();
     const browser = await launchBrowser();
@@ -181,14 +181,14 @@ describe('connection status', { timeout: 90000 }, () => {
       const { page } = await openPage(browser.context, feed.url);
       // Long enough that the restarted server's first frames come well before
       // the frame numbers the page has already seen.
-      await waitFor(page, () => window.wenloxView?.state().frames >= 200, undefined, 60000);
+      await waitFor(page, () => window.wenloxView?.state().frames >= 200);
       const port = feed.port;
       await feed.stop();
       await waitFor(page, () => window.wenloxView.state().connection === 'lost');
       assert.match(await page.textContent('#status'), /lost/);
       const before = await state(page);
       feed = await startFeed({ port });
-      await waitFor(page, () => window.wenloxView.state().connection === 'connected', undefined, 60000);
+      await waitFor(page, () => window.wenloxView.state().connection === 'connected');
       // The new server numbers its frames from 0 again: the page starts afresh
       // instead of waiting for frame numbers it has seen.
       await waitFor(page, (old) => {

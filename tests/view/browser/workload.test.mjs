@@ -2,7 +2,7 @@
 // objects, trails of children, several runs, and a long fast run.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { launchBrowser, openPage, startReceiver, state, stopTool, waitFor } from './harness.mjs';
+import { SUITE_DEADLINE_MS, launchBrowser, openPage, startReceiver, state, stopTool, waitFor } from './harness.mjs';
 import { manyObjects, Simulation } from './simulation.mjs';
 
 const skip = !process.env.WENLOX_RECV;
@@ -35,7 +35,7 @@ async function withReceiver(body) {
   }
 }
 
-describe('many objects', { timeout: 120000, skip }, () => {
+describe('many objects', { timeout: SUITE_DEADLINE_MS, skip }, () => {
   let receiver;
   let simulation;
 
@@ -67,7 +67,7 @@ describe('many objects', { timeout: 120000, skip }, () => {
       const browser = await launchBrowser({ width, height });
       try {
         const { page, errors } = await openPage(browser.context, receiver.url);
-        await waitFor(page, () => window.wenloxView?.state().objects.length === 256 && window.wenloxView.state().frames > 10, undefined, 30000);
+        await waitFor(page, () => window.wenloxView?.state().objects.length === 256 && window.wenloxView.state().frames > 10);
         await page.click('#object-tree li[data-index="200"] > .tree-row');
         await waitFor(page, () => document.querySelector('#object-chart canvas') !== null);
         assert.equal(await page.textContent('#object-details td[data-field="name"]'), 'object 200');
@@ -101,7 +101,7 @@ describe('many objects', { timeout: 120000, skip }, () => {
   }
 });
 
-describe('trails of a child object', { timeout: 120000, skip }, () => {
+describe('trails of a child object', { timeout: SUITE_DEADLINE_MS, skip }, () => {
   // Every point of the tip's drawn trail sits where its composed history puts
   // it, and the trail is as long as the samples held allow.
   async function trailMatches(page) {
@@ -134,7 +134,7 @@ describe('trails of a child object', { timeout: 120000, skip }, () => {
       'after a reload',
       async (page) => {
         await page.reload();
-        await waitFor(page, () => window.wenloxView?.state().frames > 300, undefined, 20000);
+        await waitFor(page, () => window.wenloxView?.state().frames > 300);
       },
     ],
     [
@@ -157,7 +157,7 @@ describe('trails of a child object', { timeout: 120000, skip }, () => {
         await simulation.sendSteps(400);
         simulation.start(20);
         const { page, errors } = await openPage(browser.context, receiver.url);
-        await waitFor(page, () => window.wenloxView?.state().frames > 300, undefined, 20000);
+        await waitFor(page, () => window.wenloxView?.state().frames > 300);
         await act(page);
         await trailMatches(page);
         assert.deepEqual(errors, []);
@@ -166,14 +166,14 @@ describe('trails of a child object', { timeout: 120000, skip }, () => {
   }
 });
 
-describe('runs', { timeout: 120000, skip }, () => {
+describe('runs', { timeout: SUITE_DEADLINE_MS, skip }, () => {
   test('a paused run survives the start of the next run, which the page offers', async () => {
     await withReceiver(async ({ receiver, browser, simulations }) => {
       const first = new Simulation(receiver.port, { name: 'first', objects: ARM, motion: armMotion });
       await first.announce();
       await first.sendSteps(100);
       const { page, errors } = await openPage(browser.context, receiver.url);
-      await waitFor(page, () => window.wenloxView?.state().frames === 100, undefined, 20000);
+      await waitFor(page, () => window.wenloxView?.state().frames === 100);
       await first.stop();
       await waitFor(page, () => window.wenloxView.state().ended);
       await page.click('#pause');
@@ -186,7 +186,7 @@ describe('runs', { timeout: 120000, skip }, () => {
       simulations.push(second);
       await second.announce();
       second.start(20);
-      await waitFor(page, () => window.wenloxView.state().offer !== null, undefined, 20000);
+      await waitFor(page, () => window.wenloxView.state().offer !== null);
       const still = await state(page);
       assert.deepEqual([still.run, still.play, still.cursor, still.time], [held.run, 'paused', 1, held.time]);
       assert.deepEqual(still.runs.map((r) => r.name), ['first', 'second']);
@@ -205,7 +205,7 @@ describe('runs', { timeout: 120000, skip }, () => {
   });
 });
 
-describe('memory', { timeout: 150000, skip }, () => {
+describe('memory', { timeout: SUITE_DEADLINE_MS, skip }, () => {
   test('a long fast run stays within the history bound set in Settings', async () => {
     const boundMB = 16;
     await withReceiver(async ({ receiver, browser, simulations }) => {
@@ -238,9 +238,9 @@ describe('memory', { timeout: 150000, skip }, () => {
       // slowly it reads, and only the page's own bound can let one go.
       for (let done = 0; done < steps; done += 100) {
         await simulation.sendSteps(100);
-        await waitFor(page, (time) => (window.wenloxView.state().time ?? -1) >= time, (done - 200) * 10, 60000);
+        await waitFor(page, (time) => (window.wenloxView.state().time ?? -1) >= time, (done - 200) * 10);
       }
-      await waitFor(page, (time) => window.wenloxView.state().time === time, (steps - 1) * 10, 60000);
+      await waitFor(page, (time) => window.wenloxView.state().time === time, (steps - 1) * 10);
       const shown = await state(page);
       const grown = (await heap()) - baseline;
       assert.equal(shown.missed, 0, 'frames missed');
