@@ -105,6 +105,7 @@ void FeedRoom::deliver(TopicMessage& message) {
 }
 
 void FeedRoom::runStarted() {
+    flush();
     ++runs_;
     if (auto deletion = run_.startRun()) deliver(*deletion);
 }
@@ -112,6 +113,12 @@ void FeedRoom::runStarted() {
 void FeedRoom::record(const SimData& record) {
     scratch_.clear();
     run_.add(record, scratch_);
+    for (TopicMessage& message : scratch_) deliver(message);
+}
+
+void FeedRoom::flush() {
+    scratch_.clear();
+    run_.flush(scratch_);
     for (TopicMessage& message : scratch_) deliver(message);
 }
 

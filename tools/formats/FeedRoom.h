@@ -34,6 +34,8 @@ public:
 
     void runStarted();
     void record(const SimData& record);
+    // The stream paused (the inbox is empty): the /tf message of the open time stamp goes.
+    void flush();
 
     ClientQueue* queue(ClientId id);
     std::vector<ClientId> clients() const;

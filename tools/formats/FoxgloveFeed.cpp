@@ -286,6 +286,7 @@ private:
                 },
                 event);
         }
+        core_.room.flush();
         std::vector<std::shared_ptr<FeedSession>> live;
         for (auto& entry : core_.sessions)
             if (auto session = entry.second.lock()) live.push_back(session);

@@ -45,7 +45,7 @@ McapRecordingSink::~McapRecordingSink() {
 }
 
 void McapRecordingSink::writeWhileRunning() {
-    std::vector<unsigned char> batch;
+    Queue batch;
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
         if (queue_.empty()) {
@@ -62,8 +62,8 @@ void McapRecordingSink::writeWhileRunning() {
             }
         }
         // A few small reads make a batch worth waking for.
-        if (queue_.size() < kWakeBytes && !drainRequested_) queued_.wait_for(lock, kBatchWait);
-        batch.swap(queue_);
+        if (queue_.footprint() < kWakeBytes && !drainRequested_) queued_.wait_for(lock, kBatchWait);
+        std::swap(batch, queue_);
         writing_ = true;
         lock.unlock();
         // The room just made lets a waiting receive thread go on while this batch is written.
@@ -71,10 +71,10 @@ void McapRecordingSink::writeWhileRunning() {
         std::exception_ptr error;
         try {
             if (recording_)
-                framer_.feed(batch.data(), batch.size(),
-                             [this](const unsigned char* message, std::size_t length) {
-                                 recording_->message(message, length);
-                             });
+                for (const Queued& queued : batch.records)
+                    recording_->message(
+                        queued.record.record(),
+                        MessageBytes{batch.bytes.data() + queued.offset, queued.size});
         } catch (const ToolError&) {
             error = std::current_exception();
         }
@@ -107,7 +107,6 @@ void McapRecordingSink::open(const std::string& path) {
     auto recording = std::make_unique<McapRecording>(path, options_);
     std::lock_guard<std::mutex> lock(mutex_);
     recording_ = std::move(recording);
-    framer_ = MessageFramer();
     currentPath_ = path;
 }
 
@@ -130,21 +129,21 @@ void McapRecordingSink::connectionStarted(int connectionNumber) {
             << std::flush;
 }
 
-void McapRecordingSink::bytesReceived(const unsigned char* bytes, int32_t count) {
-    if (count <= 0) return;
+void McapRecordingSink::record(const SimData& record, const MessageBytes& message) {
     {
         std::unique_lock<std::mutex> lock(mutex_);
         rethrowWriteError();
         if (!recording_) return;
-        if (queue_.size() >= kMaxQueuedBytes) {
+        if (queue_.footprint() >= kMaxQueuedBytes) {
             queued_.notify_one();
-            written_.wait(lock, [this] { return queue_.size() < kMaxQueuedBytes || writeError_; });
+            written_.wait(lock,
+                          [this] { return queue_.footprint() < kMaxQueuedBytes || writeError_; });
         }
         rethrowWriteError();
-        const bool wake = queue_.size() < kWakeBytes &&
-                          queue_.size() + static_cast<std::size_t>(count) >= kWakeBytes;
-        queue_.insert(queue_.end(), bytes, bytes + count);
-        if (!wake) return;
+        const bool belowWake = queue_.footprint() < kWakeBytes;
+        queue_.records.push_back(Queued{RecordCopy(record), queue_.bytes.size(), message.size});
+        queue_.bytes.insert(queue_.bytes.end(), message.data, message.data + message.size);
+        if (!belowWake || queue_.footprint() < kWakeBytes) return;
     }
     queued_.notify_one();
 }
