@@ -181,6 +181,8 @@ TEST(SimTool, BadCommandLinesAreUsageErrors) {
           {path, "--stop-time", "-1"},
           {path, "--realtime=0"},
           {path, "--runs", "0"},
+          {path, "--port", "0"},
+          {path, "--port", "65536"},
           {}}) {
         EXPECT_EQ(runSim(arguments).status, kFailure) << ::testing::PrintToString(arguments);
     }

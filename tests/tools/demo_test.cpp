@@ -18,14 +18,12 @@ using namespace wenlox::tools;
 
 namespace {
 
-// The model with every block's port replaced by `port`.
-std::string withPort(std::string model, int port) {
-    const std::string key = "\"Port\":";
-    for (std::size_t at = model.find(key); at != std::string::npos; at = model.find(key, at)) {
-        std::size_t end = model.find_first_not_of(" 0123456789", at + key.size());
-        model.replace(at, end - at, key + " " + std::to_string(port));
-        at += key.size();
-    }
+// The model aimed at an address where no receiver is, as a model made for another machine.
+std::string aimedElsewhere(std::string model) {
+    const std::string loopback = "\"127.0.0.1\"";
+    for (std::size_t at = model.find(loopback); at != std::string::npos;
+         at = model.find(loopback, at))
+        model.replace(at, loopback.size(), "\"192.0.2.1\"");
     return model;
 }
 
@@ -36,6 +34,7 @@ std::string textOf(const std::string& path) {
     return text.str();
 }
 
+// --host and --port aim every block of the model at the receiver.
 TEST(Demo, ExampleModelArrivesWhole) {
     if (!std::filesystem::exists(WENLOX_MODULE_PATH)) {
         GTEST_SKIP() << "the wenlox module is not built: " << WENLOX_MODULE_PATH;
@@ -50,8 +49,10 @@ TEST(Demo, ExampleModelArrivesWhole) {
 
     ScratchDirectory directory;
     std::string model = directory.file("demo.json");
-    std::ofstream(model) << withPort(textOf(WENLOX_DEMO_MODEL), port);
-    std::vector<const char*> argv{"wenlox-sim", model.c_str(), "--module", WENLOX_MODULE_PATH};
+    std::ofstream(model) << aimedElsewhere(textOf(WENLOX_DEMO_MODEL));
+    const std::string portText = std::to_string(port);
+    std::vector<const char*> argv{"wenlox-sim", model.c_str(),    "--host",   "127.0.0.1",
+                                  "--port",     portText.c_str(), "--module", WENLOX_MODULE_PATH};
     std::ostringstream out, err;
     ASSERT_EQ(wenlox::tools::sim::simMain(static_cast<int>(argv.size()), argv.data(), out, err), 0)
         << err.str();

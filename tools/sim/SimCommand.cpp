@@ -20,6 +20,7 @@
 #include "tools/common/VersionOption.h"
 #include "tools/sim/ModelFile.h"
 #include "tools/sim/ModelValues.h"
+#include "tools/sim/WenloxBlock.h"
 
 namespace wenlox::tools::sim {
 
@@ -34,7 +35,20 @@ struct SimArguments {
     int runs = 1;
     bool check = false;
     std::string module;
+    std::optional<std::string> host;
+    std::optional<int> port;
 };
+
+// --host and --port, as a user would have edited every block of the model.
+void aimBlocks(Model& model, const SimArguments& arguments) {
+    for (Block& block : model.blocks) {
+        if (arguments.host)
+            wenloxParameter(block, "HostAddress") =
+                Parameter::of(ArrayValue::string(*arguments.host));
+        if (arguments.port)
+            wenloxParameter(block, "Port") = Parameter::of(ArrayValue::number(*arguments.port));
+    }
+}
 
 // A finite number, or one of the texts that a model file takes for a number.
 bool parseNumber(const std::string& text, double& value) {
@@ -135,6 +149,7 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err,
     std::shared_ptr<MexModule> module;
     try {
         model = loadModelFile(arguments.model);
+        aimBlocks(model, arguments);
         module = loadMexModule(arguments.module.empty() ? moduleBesideExecutable("wenlox")
                                                         : arguments.module);
     } catch (const ToolError& error) {
@@ -227,6 +242,13 @@ int simMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
                  "simulated time follows the wall clock, FACTOR times as fast (default 1)");
     app.add_option("--runs", arguments.runs, "run the model N times in this process")
         ->check(CLI::Range(1, 1000000000));
+    app.add_option("--host", arguments.host,
+                   "the receiver's address for every block of the model (replaces HostAddress)")
+        ->type_name("ADDR");
+    app.add_option("--port", arguments.port,
+                   "the receiver's port for every block of the model (replaces Port)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 65535));
     app.add_flag("--check", arguments.check,
                  "check the model and the blocks' parameters (registration only); connect nowhere");
     app.add_option("--module", arguments.module,

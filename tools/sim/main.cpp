@@ -1,4 +1,5 @@
-// wenlox-sim MODEL.json [--stop-time T] [--realtime[=FACTOR]] [--runs N] [--check] [--module PATH]
+// wenlox-sim MODEL.json [--stop-time T] [--realtime[=FACTOR]] [--runs N] [--host ADDR] [--port N]
+// [--check] [--module PATH]
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
