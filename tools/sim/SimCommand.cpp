@@ -20,6 +20,7 @@
 #include "tools/common/VersionOption.h"
 #include "tools/sim/ModelFile.h"
 #include "tools/sim/ModelValues.h"
+#include "tools/sim/ModelWarnings.h"
 #include "tools/sim/WenloxBlock.h"
 
 namespace wenlox::tools::sim {
@@ -239,6 +240,8 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err,
         }
     }
     if (arguments.check) {
+        for (const std::string& warning : modelWarnings(model))
+            err << "wenlox-sim: warning: " << arguments.model << ": " << warning << "\n";
         size_t blocks = model.blocks.size();
         out << arguments.model << ": " << blocks << (blocks == 1 ? " block" : " blocks")
             << " registered, parameters accepted\n";
@@ -285,7 +288,8 @@ int simMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         ->type_name("N")
         ->check(CLI::Range(1, 65535));
     app.add_flag("--check", arguments.check,
-                 "check the model and the blocks' parameters (registration only); connect nowhere");
+                 "check the model and the blocks' parameters (registration only), warn about "
+                 "values that will not do what they look like; connect nowhere");
     app.add_option("--module", arguments.module,
                    "the MEX module to run (default: the wenlox module beside this program)");
     app.footer(kFooter);
