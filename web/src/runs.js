@@ -151,6 +151,18 @@ export class Run {
     return at < track.first ? -1 : at;
   }
 
+  // Copies the six values of an object's sample at or before frame k into
+  // `out`; false when it has none. Drawing makes nothing per object this way.
+  valuesInto(index, k, out) {
+    const at = this.sampleAt(index, k);
+    if (at < 0) return false;
+    const track = this.tracks.get(index);
+    const from = track.slot(at) * 6;
+    const values = track.columns.values;
+    for (let i = 0; i < 6; i++) out[i] = values[from + i];
+    return true;
+  }
+
   // Values (6), attributes (3) and frame of an object's sample at or before frame k.
   valuesAt(index, k) {
     const at = this.sampleAt(index, k);
