@@ -1,0 +1,25 @@
+// The parts of wenlox-recv that the build decides: its outlets, in the order their sinks
+// see each record, and the kinds of recording --input reads. RecvOutlets.cpp is the one
+// file that asks which optional parts (the view, the formats) the build has.
+#ifndef WENLOX_TOOLS_RECV_RECVOUTLETS_H
+#define WENLOX_TOOLS_RECV_RECVOUTLETS_H
+
+#include "tools/outlets/Outlet.h"
+#include "tools/outlets/RecordingInput.h"
+
+namespace wenlox::tools {
+
+struct RecvOptions;
+
+struct RecvParts {
+    Outlets outlets;
+    RecordingOpener openRecording;
+};
+
+// The outlets read `options` (and add to it while the command line is parsed) for as long
+// as they live.
+RecvParts recvParts(RecvOptions& options);
+
+}  // namespace wenlox::tools
+
+#endif
