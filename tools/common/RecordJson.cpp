@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <nlohmann/json.hpp>
 
 #include "TextEscape.h"
 
@@ -11,12 +10,99 @@ namespace wenlox::tools {
 
 namespace {
 
-// The JSON library's own writer of a double, so that every figure reads exactly as the
-// library has always written it (it is the one the other messages are dumped with).
-void appendDouble(std::string& out, double value) {
+// The digits of `magnitude` as its shortest round-trip text gives them (fixed or
+// scientific, whichever is shorter; a large float in fixed form keeps its exact integer
+// digits), and where the decimal point goes: value = 0.DIGITS x 10^point.
+struct Digits {
+    char text[48];
+    int count = 0;
+    int point = 0;
+};
+
+Digits shortestDigits(float magnitude) {
+    char shortest[64];
+    const std::to_chars_result result =
+        std::to_chars(shortest, shortest + sizeof shortest, magnitude);
+    Digits digits;
+    int integerDigits = 0;
+    bool seenPoint = false;
+    const char* p = shortest;
+    for (; p < result.ptr && *p != 'e'; ++p) {
+        if (*p == '.') {
+            seenPoint = true;
+        } else if (digits.count == 0 && *p == '0') {
+            if (seenPoint) --digits.point;  // leading zeros move the point instead
+        } else {
+            digits.text[digits.count++] = *p;
+            if (!seenPoint) ++integerDigits;
+        }
+    }
+    while (digits.count > 1 && digits.text[digits.count - 1] == '0') --digits.count;
+    int exponent = 0;
+    if (p < result.ptr) {  // e+NN or e-NN
+        const char* start = p + 1;
+        const bool negative = *start == '-';
+        if (*start == '+' || *start == '-') ++start;
+        std::from_chars(start, result.ptr, exponent);
+        if (negative) exponent = -exponent;
+    }
+    digits.point += integerDigits + exponent;
+    return digits;
+}
+
+// The digits laid out as the JSON library lays out a double's: plain between 1e-4 and
+// 1e15 (an integer with ".0"), else d.ddde+NN.
+void appendLaidOut(std::string& out, const Digits& d) {
+    const int kMinPoint = -4, kMaxPoint = 15;
+    const std::string_view digits(d.text, static_cast<std::size_t>(d.count));
+    if (d.count <= d.point && d.point <= kMaxPoint) {
+        out += digits;
+        out.append(static_cast<std::size_t>(d.point - d.count), '0');
+        out += ".0";
+    } else if (0 < d.point && d.point <= kMaxPoint) {
+        out += digits.substr(0, static_cast<std::size_t>(d.point));
+        out += '.';
+        out += digits.substr(static_cast<std::size_t>(d.point));
+    } else if (kMinPoint < d.point && d.point <= 0) {
+        out += "0.";
+        out.append(static_cast<std::size_t>(-d.point), '0');
+        out += digits;
+    } else {
+        out += digits[0];
+        if (d.count > 1) {
+            out += '.';
+            out += digits.substr(1);
+        }
+        const int exponent = d.point - 1;
+        out += exponent < 0 ? "e-" : "e+";
+        if (std::abs(exponent) < 10) out += '0';
+        appendIntegerJson(out, std::abs(exponent));
+    }
+}
+
+// Most floats' shortest text is already laid out as the JSON library lays it out: in
+// fixed form (with ".0" added to an integer), or in scientific form outside the range
+// that the library writes plainly.
+void appendFinite(std::string& out, float value) {
     char text[64];
-    char* end = nlohmann::detail::to_chars(text, text + sizeof text, value);
-    out.append(text, end);
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, value);
+    const std::string_view shortest(text, static_cast<std::size_t>(result.ptr - text));
+    const std::size_t e = shortest.find('e');
+    if (e == std::string_view::npos) {
+        out += shortest;
+        if (shortest.find('.') == std::string_view::npos) out += ".0";
+        return;
+    }
+    int exponent = 0;
+    const char* start = text + e + 2;  // past "e+" or "e-"
+    std::from_chars(start, result.ptr, exponent);
+    if (text[e + 1] == '-') exponent = -exponent;
+    if (exponent + 1 <= -4 || exponent + 1 > 15) {
+        out += shortest;
+        return;
+    }
+    if (value < 0) out += '-';
+    appendLaidOut(out, shortestDigits(std::fabs(value)));
 }
 
 template <std::size_t N>
@@ -95,13 +181,10 @@ void appendFloatJson(std::string& out, float value) {
         out += "\"NaN\"";
     } else if (std::isinf(value)) {
         out += value > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+    } else if (value == 0.0f) {
+        out += std::signbit(value) ? "-0.0" : "0.0";
     } else {
-        // The double whose shortest text is the float's, so that 0.1f shows as 0.1.
-        char text[64];
-        const std::to_chars_result shortest = std::to_chars(text, text + sizeof text, value);
-        double asDouble = static_cast<double>(value);
-        std::from_chars(text, shortest.ptr, asDouble);
-        appendDouble(out, asDouble);
+        appendFinite(out, value);
     }
 }
 

@@ -3,8 +3,9 @@
 //
 // The fields come in declared order. Texts are given byte for byte, every byte as the
 // character of the same number, and the output is ASCII only: anything outside printable
-// ASCII is written as a \u escape. A float is written as the JSON library writes the
-// double of its shortest round-trip text (0.1f as 0.1, 1.0f as 1.0). JSON has no NaN or infinity:
+// ASCII is written as a \u escape. A float is written as its shortest round-trip text, in
+// the layout the JSON library gives doubles (0.1f as 0.1, 1.0f as 1.0, 1e-05, 1e+16). JSON
+// has no NaN or infinity:
 // they are written as the strings "NaN", "Infinity" and "-Infinity" (as Protocol Buffers' JSON
 // mapping writes them), which every JSON reader accepts and which tell the three apart.
 //
