@@ -19,6 +19,9 @@
 #ifdef WENLOX_WITH_FORMATS
 #include "tools/formats/FoxgloveFeedSink.h"
 #endif
+#ifdef WENLOX_WITH_PUBLISH
+#include "tools/publish/NatsInput.h"
+#endif
 
 namespace wenlox::tools {
 
@@ -126,6 +129,13 @@ std::optional<int> parseRecvCommandLine(int argc, char** argv, RecvOptions& opti
 #ifdef WENLOX_WITH_FORMATS
     formats::addFormatsOptions(app, options.formats);
 #endif
+#ifdef WENLOX_WITH_PUBLISH
+    publish::addPublishOptions(app, options.publish);
+#else
+    app.footer(
+        "This build has no NATS client: --publish, --list-runs and --input "
+        "nats://HOST:PORT are absent.");
+#endif
     if (std::optional<int> status = parseCommandLine(app, argc, argv, out, err)) return status;
     const std::map<std::string, OutputFormat> formats{{"text", OutputFormat::text},
                                                       {"jsonl", OutputFormat::jsonl},
@@ -151,6 +161,9 @@ struct RunSinkSettings {
 #endif
 #ifdef WENLOX_WITH_FORMATS
     formats::FollowedFeed* feed = nullptr;
+#endif
+#ifdef WENLOX_WITH_PUBLISH
+    publish::Publisher* publisher = nullptr;
 #endif
 };
 
@@ -196,6 +209,9 @@ std::unique_ptr<RecordSink> sinksOfRun(const RunSinkSettings& settings, int conn
 #ifdef WENLOX_WITH_FORMATS
     if (settings.feed) sinks->add(std::make_unique<formats::FoxgloveFeedSink>(*settings.feed));
 #endif
+#ifdef WENLOX_WITH_PUBLISH
+    if (settings.publisher) sinks->add(settings.publisher->runSink());
+#endif
     return sinks;
 }
 
@@ -203,6 +219,10 @@ std::unique_ptr<RecordSink> sinksOfRun(const RunSinkSettings& settings, int conn
 
 int runRecv(const RecvOptions& options, std::ostream& out, std::ostream& status,
             std::function<bool()> stopRequested, std::function<void(int port)> listening) {
+#ifdef WENLOX_WITH_PUBLISH
+    if (!options.publish.listRuns.empty())
+        return publish::listRunsCommand(options.publish, out, status);
+#endif
     try {
 #ifdef WENLOX_WITH_VIEW
         std::unique_ptr<view::LiveView> liveView;
@@ -236,6 +256,19 @@ int runRecv(const RecvOptions& options, std::ostream& out, std::ostream& status,
 #endif
 #ifdef WENLOX_WITH_FORMATS
             if (feed) sinks.add(std::make_unique<formats::FoxgloveFeedSink>(*feed));
+#endif
+#ifdef WENLOX_WITH_PUBLISH
+            if (publish::isNatsUrl(options.inputPath)) {
+                publish::NatsLink link(
+                    publish::natsSettings(options.publish, "--input", options.inputPath), false);
+                ConnectionSummary summary =
+                    publish::receiveNatsRun(link, options.inputPath, options.publish.run,
+                                            options.publish.follow, sinks, stopRequested);
+                out.flush();
+                return summary.damaged() ? 2 : 0;
+            }
+#endif
+#ifdef WENLOX_WITH_FORMATS
             formats::McapStreamFile mcap(options.inputPath);
             ConnectionSummary summary = mcap ? mcap.receive(sinks, stopRequested)
                                              : receiveFile(options.inputPath, sinks, stopRequested);
@@ -259,6 +292,11 @@ int runRecv(const RecvOptions& options, std::ostream& out, std::ostream& status,
         if (options.format == OutputFormat::csv) out << CsvSink::header() << '\n';
 
         SharedOutput output(out, status);
+#ifdef WENLOX_WITH_PUBLISH
+        std::unique_ptr<publish::Publisher> publisher = publish::startPublisher(
+            options.publish, !options.quiet,
+            [&output](const std::string& line) { output.writeStatus(line); });
+#endif
         RunSinkSettings sinkSettings;
         sinkSettings.options = &options;
         sinkSettings.output = &output;
@@ -268,6 +306,9 @@ int runRecv(const RecvOptions& options, std::ostream& out, std::ostream& status,
 #endif
 #ifdef WENLOX_WITH_FORMATS
         sinkSettings.feed = feed.get();
+#endif
+#ifdef WENLOX_WITH_PUBLISH
+        sinkSettings.publisher = publisher.get();
 #endif
         ListenSettings settings;
         settings.address = *parseIPv4Address(options.bindAddress);
@@ -288,6 +329,9 @@ int runRecv(const RecvOptions& options, std::ostream& out, std::ostream& status,
         receiver.beforeWait = [&output] { output.flushOut(); };
         if (listening) receiver.listening = std::move(listening);
         int exitStatus = receiver.run();
+#ifdef WENLOX_WITH_PUBLISH
+        if (publisher) publisher->finish();
+#endif
         out.flush();
         return exitStatus;
     } catch (const ToolError& error) {

@@ -17,6 +17,9 @@
 #ifdef WENLOX_WITH_FORMATS
 #include "tools/formats/FormatsCommand.h"
 #endif
+#ifdef WENLOX_WITH_PUBLISH
+#include "tools/publish/PublishCommand.h"
+#endif
 
 namespace wenlox::tools {
 
@@ -38,6 +41,9 @@ struct RecvOptions {
 #endif
 #ifdef WENLOX_WITH_FORMATS
     formats::FormatsCommandOptions formats;
+#endif
+#ifdef WENLOX_WITH_PUBLISH
+    publish::PublishCommandOptions publish;
 #endif
 };
 
