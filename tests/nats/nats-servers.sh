@@ -1,9 +1,11 @@
 # Real nats-server processes for the publishing suites, sourced by each of them.
 #
-#   nats_start_servers DIR COUNT [EXTRA_CONFIG]
+#   nats_prepare_servers DIR COUNT [EXTRA_CONFIG]
 #       writes one config per node in DIR (free loopback ports for clients, routes,
-#       monitoring and, on node 0, MQTT; a store folder each; a cluster when COUNT > 1),
-#       starts them and waits until every node's /healthz answers ok.
+#       monitoring and, on node 0, MQTT; a store folder each; a cluster when COUNT > 1)
+#   nats_launch_servers  starts the prepared nodes and waits until every node's
+#       /healthz answers ok
+#   nats_start_servers DIR COUNT [EXTRA_CONFIG]   both
 #   nats_url N          nats://127.0.0.1:PORT of node N
 #   nats_urls           every node's HOST:PORT, comma-separated, for --publish
 #   nats_mqtt_port      node 0's MQTT port
@@ -83,7 +85,7 @@ nats_launch() {
     nats_pids[$node]=$!
 }
 
-nats_start_servers() {
+nats_prepare_servers() {
     nats_dir="$1" nats_count="$2"
     local extra="${3:-}" node ports
     command -v nats-server >/dev/null || {
@@ -98,11 +100,18 @@ nats_start_servers() {
         nats_route_ports[$node]=${ports[$((3 * node + 2))]}
     done
     nats_mqtt=${ports[$((3 * nats_count))]}
-    for ((node = 0; node < nats_count; ++node)); do
-        nats_write_config "$node" "$extra"
-        nats_launch "$node"
-    done
+    for ((node = 0; node < nats_count; ++node)); do nats_write_config "$node" "$extra"; done
+}
+
+nats_launch_servers() {
+    local node
+    for ((node = 0; node < nats_count; ++node)); do nats_launch "$node"; done
     for ((node = 0; node < nats_count; ++node)); do nats_wait_healthy "$node"; done
+}
+
+nats_start_servers() {
+    nats_prepare_servers "$@"
+    nats_launch_servers
 }
 
 nats_url() { echo "nats://127.0.0.1:${nats_client_ports[$1]}"; }

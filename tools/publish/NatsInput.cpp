@@ -9,6 +9,7 @@
 
 #include "RunNames.h"
 #include "tools/common/ToolError.h"
+#include "tools/common/Utf8.h"
 
 namespace wenlox::tools::publish {
 
@@ -35,6 +36,22 @@ bool splitSubject(const std::string& subjectText, std::string& site, std::string
     run = rest.substr(first + 1, second - first - 1);
     channel = rest.substr(second + 1);
     return true;
+}
+
+// The JSON holds a name's bytes each as the character of the same number; a listing
+// shows the name itself.
+std::string nameText(const std::string& characters) {
+    std::string bytes;
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(characters[i]);
+        if ((c == 0xC2 || c == 0xC3) && i + 1 < characters.size()) {
+            bytes += static_cast<char>(((c & 0x1F) << 6) |
+                                       (static_cast<unsigned char>(characters[++i]) & 0x3F));
+            continue;
+        }
+        bytes += static_cast<char>(c);
+    }
+    return toValidUtf8(bytes);
 }
 
 Json parsed(const std::string& text) {
@@ -140,6 +157,7 @@ std::vector<RunListing> listRuns(NatsLink& link) {
     std::vector<RunListing> list;
     for (auto& [run, listing] : runs) {
         if (listing.state.empty()) continue;  // no status: no run of ours
+        listing.simulationName = nameText(listing.simulationName);
         if (listing.state == "live") listing.records = liveRecords[run];
         list.push_back(listing);
     }

@@ -97,6 +97,7 @@ struct NatsLink::Handles {
         natsConnection_GetLastError(connection, &text);
         static_cast<Handles*>(self)->fail(text && *text ? text : natsStatus_GetText(status));
     }
+    static void onConnected(natsConnection*, void*) {}
     static void onDisconnected(natsConnection* connection, void* self) {
         const char* text = nullptr;
         natsConnection_GetLastError(connection, &text);
@@ -148,9 +149,14 @@ NatsLink::NatsLink(const NatsSettings& settings, bool waitForServers)
     if (waitForServers) {
         natsOptions_SetMaxReconnect(h.options, -1);
         natsOptions_SetReconnectWait(h.options, kReconnectWaitMs);
-        natsOptions_SetRetryOnFailedConnect(h.options, true, nullptr, nullptr);
     }
     natsStatus status = natsConnection_Connect(&h.connection, h.options);
+    // Once connecting goes on in the background, a refusal shows only as "no server
+    // available": the first try is made here, and only a server not there is waited for.
+    if (waitForServers && status == NATS_NO_SERVER) {
+        natsOptions_SetRetryOnFailedConnect(h.options, true, &Handles::onConnected, &h);
+        status = natsConnection_Connect(&h.connection, h.options);
+    }
     if (status != NATS_OK && status != NATS_NOT_YET_CONNECTED) {
         std::string reason = statusText(status);
         const bool refusal = status == NATS_CONNECTION_AUTH_FAILED || authenticationFailure(reason);

@@ -175,13 +175,17 @@ void Publisher::handle(PublishItem& item) {
 // of one site that start a run in the same second get different numbers.
 void Publisher::claim(PublishedRun& run) {
     for (int n = run.connectionNumber;; ++n) {
-        run.id = runId(run.site, run.start, n);
-        const std::string messageId = run.id + ":1";
-        PublishResult result = sendWithRetry(subject(run.site, run.id, Channel::status),
-                                             statusJson(run, "started").dump(), messageId, true);
+        const std::string id = runId(run.site, run.start, n);
+        run.id = id;
+        Json started = statusJson(run, "started");
+        run.id.clear();
+        PublishResult result =
+            sendWithRetry(subject(run.site, id, Channel::status), started.dump(), id + ":1", true);
         if (result == PublishResult::claimedElsewhere) continue;
+        if (result == PublishResult::failed) return;
+        run.id = id;
         run.nextSequence = 2;
-        if (result != PublishResult::failed && settings_.announce)
+        if (settings_.announce)
             report_("connection " + std::to_string(run.connectionNumber) + " is published as run " +
                     run.id + "\n");
         return;
