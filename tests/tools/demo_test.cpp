@@ -2,13 +2,16 @@
 // receiver, with the record counts checked.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "LoopbackReceiver.h"
 #include "SummaryKeeper.h"
+#include "tests/support/LoopbackPeers.h"
 #include "tests/support/ScratchDirectory.h"
+#include "tests/support/platform/BuildTarget.h"
 #include "tools/common/SinkList.h"
 #include "tools/common/SummaryPrinter.h"
 #include "tools/sim/SimCommand.h"
@@ -68,6 +71,32 @@ TEST(Demo, ExampleModelArrivesWhole) {
     EXPECT_EQ(summary.firstTimeMs, 0);
     EXPECT_EQ(summary.lastTimeMs, 5000);
     EXPECT_EQ(summary.bytes, 60 + 3 * 156 + summary.coordinateRecords * 40);
+}
+
+// Nothing listening: the block's and the transport's lines as they are, the count, then one
+// line that says where the block tried and how to start a receiver there.
+TEST(Demo, NoReceiverEndsWithTheConnectHint) {
+    if (kWindowsBuild) GTEST_SKIP() << "needs a POSIX shell";
+    ScratchDirectory directory;
+    WinsockSession sockets;
+    const int port = unusedPort();
+    const std::string out = directory.file("sim.out"), err = directory.file("sim.err"),
+                      status = directory.file("sim.status");
+    const std::string command = std::string(WENLOX_SIM_TOOL) + " " + WENLOX_DEMO_MODEL +
+                                " --stop-time 0.1 --port " + std::to_string(port) + " --module " +
+                                WENLOX_MODULE_PATH + " >" + out + " 2>" + err + "; echo $? >" +
+                                status;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(textOf(status), "3\n");
+    const std::string where = "127.0.0.1:" + std::to_string(port);
+    EXPECT_NE(textOf(out).find("Connecting to " + where + "..."), std::string::npos);
+    EXPECT_NE(textOf(out).find("Warning: Connection to visualization computer failed.\n"),
+              std::string::npos);
+    EXPECT_EQ(textOf(err),
+              "wenlox-sim: 9 sends failed (the transport's \"error in sending data\" lines)\n"
+              "wenlox-sim: no receiver accepted the connection at " +
+                  where + "; start one there with \"wenlox-recv --port " + std::to_string(port) +
+                  "\" and run again, or aim the model elsewhere with --host ADDR --port N\n");
 }
 
 }  // namespace

@@ -27,9 +27,9 @@ ConnectionSummary receiveChunks(const ChunkReader& readChunk, const std::string&
     StreamDecoder decoder;
     std::vector<char> chunk(kChunkBytes);
     sinks.connectionStarted(connectionNumber);
-    auto handle = [&](SimData& record) {
+    auto handle = [&](SimData& record, const MessageBytes& message) {
         counter.count(record);
-        sinks.record(record);
+        sinks.record(record, message);
     };
     bool stopped = false;
     while (!decoder.desynchronised()) {

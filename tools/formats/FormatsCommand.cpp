@@ -135,4 +135,58 @@ std::string McapStreamFile::truncationText() const {
     return path_ + ": the recording is cut off after its last whole chunk";
 }
 
+void FeedOutlet::start(const OutletStart& start) {
+    feed_ = startFeed(options_, meshDir_, *start.status);
+}
+
+std::unique_ptr<RecordSink> FeedOutlet::sinkForRun(const RunContext&) {
+    if (!feed_) return nullptr;
+    return std::make_unique<FoxgloveFeedSink>(*feed_);
+}
+
+void FeedOutlet::serveUntilStopped(const std::function<bool()>& stopRequested) {
+    if (feed_) waitForStop(stopRequested);
+}
+
+ContainerRecorder mcapRecorder(const FormatsCommandOptions& options, const std::string& meshDir) {
+    return [&options, &meshDir](const std::string& path, std::ostream& status,
+                                bool openFirstFileNow) -> std::unique_ptr<RecordSink> {
+        if (!isMcapPath(path)) return nullptr;
+        return mcapRecordingSink(path, options, meshDir, status, openFirstFileNow);
+    };
+}
+
+namespace {
+
+// The file opened as a .rec first, so that a FIFO or a file of the wrong kind is met as
+// everywhere else; a regular file with the container's magic is then read as one.
+class AnyRecording : public RecordingInput {
+public:
+    AnyRecording(const std::string& path, const StopRequest& stopRequested)
+        : stopRequested_(stopRequested), file_(path, stopRequested) {
+        if (!file_.stopped()) mcap_ = std::make_unique<McapStreamFile>(path);
+    }
+
+    bool stopped() const override { return file_.stopped(); }
+    ConnectionSummary receive(RecordSink& sinks) override {
+        if (mcap_ && *mcap_) return mcap_->receive(sinks, stopRequested_);
+        return file_.receive(sinks);
+    }
+    std::string truncation() const override {
+        return mcap_ && mcap_->truncated() ? mcap_->truncationText() : std::string();
+    }
+
+private:
+    StopRequest stopRequested_;
+    RecordingFile file_;
+    std::unique_ptr<McapStreamFile> mcap_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordingInput> openRecording(const std::string& path,
+                                              const StopRequest& stopRequested) {
+    return std::make_unique<AnyRecording>(path, stopRequested);
+}
+
 }  // namespace wenlox::tools::formats

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "NatsLink.h"
+#include "PublishCommandOptions.h"
 #include "Publisher.h"
 
 namespace CLI {
@@ -17,22 +18,6 @@ class App;
 }
 
 namespace wenlox::tools::publish {
-
-struct PublishCommandOptions {
-    std::string publish;  // nats://HOST:PORT[,HOST:PORT...]; empty: no publishing
-    std::string site;     // empty: the host name
-    int replicas = 1;
-    double maxAgeHours = 0;  // 0: no limit
-    int64_t maxMegabytes = 0;
-    int bufferMegabytes = 256;
-    double acknowledgementWaitSeconds = 10;
-    std::string credentialsFile;
-    std::string tokenFile;
-    std::string tlsCaFile;
-    std::string run = "latest";  // with --input nats://...
-    bool follow = false;
-    std::string listRuns;  // nats://HOST:PORT; set: list and exit
-};
 
 void addPublishOptions(CLI::App& app, PublishCommandOptions& options);
 

@@ -48,7 +48,8 @@ Json summaryJson(const ConnectionSummary& summary) {
 }  // namespace
 
 // The receive thread's side: cuts the stream at message boundaries into batches of at
-// most 64 KiB or 10 ms and hands them over.
+// most 64 KiB or 10 ms and hands them over. The batches are taken from the stream's own
+// chunks, so that they also carry what follows the last whole message.
 class PublishedRunSink : public RecordSink {
 public:
     explicit PublishedRunSink(Publisher& publisher) : publisher_(publisher) {}
@@ -66,9 +67,9 @@ public:
     void bytesReceived(const unsigned char* bytes, int32_t count) override {
         pending_.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
     }
-    void record(const SimData& record) override {
+    void record(const SimData&, const MessageBytes& message) override {
         if (whole_ == 0) opened_ = Clock::now();
-        whole_ += static_cast<std::size_t>(wire::messageLength(record.getType()));
+        whole_ += message.size;
         ++records_;
         if (whole_ + wire::kLongestMessage > kBatchBytes || Clock::now() - opened_ >= kBatchAge)
             handOver(whole_, records_);
@@ -208,7 +209,7 @@ void Publisher::publishRecords(PublishItem& item) {
         state.emplace_back(channel, std::move(json));
     };
     run.decoder.feed(reinterpret_cast<const unsigned char*>(item.bytes.data()), item.bytes.size(),
-                     [&](SimData& record) { run.state.record(record, emit); });
+                     [&](SimData& record, const MessageBytes&) { run.state.record(record, emit); });
     for (const auto& [channel, json] : state) send(run, channel, json);
 }
 

@@ -20,6 +20,7 @@
 #include "tools/common/VersionOption.h"
 #include "tools/sim/ModelFile.h"
 #include "tools/sim/ModelValues.h"
+#include "tools/sim/ModelWarnings.h"
 #include "tools/sim/WenloxBlock.h"
 
 namespace wenlox::tools::sim {
@@ -102,6 +103,37 @@ long reportSends(const SendWatch* sends, long failedBefore, int runNumber, int r
     return failed;
 }
 
+// After the count of a run whose connect failed, once: where the block tried, and how
+// to have a receiver there.
+class ConnectHint {
+public:
+    explicit ConnectHint(const SendWatch* sends) : sends_(sends) {}
+
+    void startRun() { failedBefore_ = count(); }
+
+    void reportRun(std::ostream& err) {
+        if (given_ || count() == failedBefore_) return;
+        given_ = true;
+        const std::string where = sends_->lastFailedConnect();
+        const std::size_t colon = where.rfind(':');
+        const std::string host = colon == std::string::npos ? where : where.substr(0, colon);
+        const std::string port = colon == std::string::npos ? "5050" : where.substr(colon + 1);
+        const bool loopback = host.rfind("127.", 0) == 0 || host == "localhost";
+        err << "wenlox-sim: no receiver accepted the connection at " << where << "; start one "
+            << (loopback ? "there with \"wenlox-recv --port " + port + "\""
+                         : "on " + host + " with \"wenlox-recv --bind " + host + " --port " + port +
+                               "\"")
+            << " and run again, or aim the model elsewhere with --host ADDR --port N\n";
+    }
+
+private:
+    long count() const { return sends_ && sends_->failedConnects ? sends_->failedConnects() : 0; }
+
+    const SendWatch* sends_;
+    long failedBefore_ = 0;
+    bool given_ = false;
+};
+
 void reportInterrupted(double lastTime, std::ostream& err) {
     err << "wenlox-sim: interrupted after t = " << lastTime << "\n";
 }
@@ -167,6 +199,7 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err,
     StopWatchdog watchdog(interruptRequested, kStopGrace, kInterrupted,
                           [&] { progress.report(sends, arguments.runs, err); });
     long failedSends = 0;
+    ConnectHint hint(sends);
     for (int runNumber = 1; runNumber <= arguments.runs; ++runNumber) {
         if (interruptRequested()) {
             watchdog.finish();
@@ -174,6 +207,7 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err,
         }
         const long failedBefore = sends ? sends->failedSends() : 0;
         progress.startRun(runNumber, failedBefore);
+        hint.startRun();
         std::shared_ptr<Pacer> pacer;
         if (realtimeFactor > 0) pacer = std::make_shared<Pacer>(realtimeFactor, interruptRequested);
         options.beforeStep = [pacer, &progress](double t) {
@@ -192,8 +226,10 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err,
         // The run has come back: after a stop request, its end is this thread's to tell.
         if (interruptRequested()) watchdog.finish();
         std::cout.flush();
-        if (!options.registrationOnly)
+        if (!options.registrationOnly) {
             failedSends += reportSends(sends, failedBefore, runNumber, arguments.runs, err);
+            hint.reportRun(err);
+        }
         if (!result.ok) {
             err << "wenlox-sim: " << result.error << "\n";
             return kFailure;
@@ -204,6 +240,8 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err,
         }
     }
     if (arguments.check) {
+        for (const std::string& warning : modelWarnings(model))
+            err << "wenlox-sim: warning: " << arguments.model << ": " << warning << "\n";
         size_t blocks = model.blocks.size();
         out << arguments.model << ": " << blocks << (blocks == 1 ? " block" : " blocks")
             << " registered, parameters accepted\n";
@@ -250,7 +288,8 @@ int simMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
         ->type_name("N")
         ->check(CLI::Range(1, 65535));
     app.add_flag("--check", arguments.check,
-                 "check the model and the blocks' parameters (registration only); connect nowhere");
+                 "check the model and the blocks' parameters (registration only), warn about "
+                 "values that will not do what they look like; connect nowhere");
     app.add_option("--module", arguments.module,
                    "the MEX module to run (default: the wenlox module beside this program)");
     app.footer(kFooter);

@@ -1,8 +1,9 @@
+#include "host/src/platform/DynamicLibrary.h"
+
 #include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>
 
-#include "DynamicLibrary.h"
 #include "host/engine/HostError.h"
 
 namespace wenlox::host {

@@ -1,6 +1,7 @@
+#include "host/src/platform/DynamicLibrary.h"
+
 #include <windows.h>
 
-#include "DynamicLibrary.h"
 #include "host/engine/HostError.h"
 
 namespace wenlox::host {
