@@ -30,18 +30,22 @@ nats_fail() {
     exit 1
 }
 
-# nats_free_ports COUNT: COUNT distinct free loopback ports, one a line. All are held
-# open until all are chosen, so none is chosen twice.
+# nats_free_ports COUNT: COUNT distinct free loopback ports, one a line. They lie below
+# the kernel's range of ephemeral ports, so that no outgoing connection takes one while a
+# node is down between a kill and its restart. All are held open until all are chosen.
 nats_free_ports() {
+    local low
+    low="$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || echo 32768)"
     perl -MSocket -e '
+        my ($count, $low) = @ARGV;
         my @held;
-        for (1 .. $ARGV[0]) {
+        while (@held < $count) {
+            my $port = 10000 + int(rand($low - 10000));
             socket(my $s, PF_INET, SOCK_STREAM, 0) or die "socket: $!";
-            bind($s, pack_sockaddr_in(0, inet_aton("127.0.0.1"))) or die "bind: $!";
-            my ($port) = unpack_sockaddr_in(getsockname($s));
+            next unless bind($s, pack_sockaddr_in($port, inet_aton("127.0.0.1")));
             print "$port\n";
             push @held, $s;
-        }' "$1"
+        }' "$1" "$low"
 }
 
 nats_healthy() {
