@@ -90,7 +90,7 @@ export class Run {
     const slot = track.push();
     const columns = track.columns;
     columns.frame[slot] = ordinal;
-    for (let i = 0; i < 6; i++) columns.values[slot * 6 + i] = values[at + i] ?? NaN;
+    for (let i = 0; i < 6; i++) columns.values[slot * 6 + i] = values?.[at + i] ?? NaN;
     for (let i = 0; i < 3; i++) columns.attributes[slot * 3 + i] = attributes?.[attributesAt + i] ?? 0;
     columns.worldStamp[slot] = 0;
   }
