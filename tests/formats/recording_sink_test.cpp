@@ -108,6 +108,7 @@ TEST_F(McapRecordingSinkTest, PausedStreamHasItsChunkWrittenWithinASecond) {
     sink.connectionStarted(1);
     const std::string message = messageOf(simulationRecord("paused", 0));
     deliver(sink, message, message.size());
+    sink.flush();  // as the receive loop does before it waits
     // The event is the chunk on disk; the deadline is generous for a busy machine.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (recordsOf(walk(read(path("pause.mcap"))), formats::mcap::kChunk).empty()) {

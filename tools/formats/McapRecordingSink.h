@@ -2,11 +2,12 @@
 // format, named as the .rec recordings are (run.mcap, run-2.mcap, ...).
 //
 // Every record comes with its message (RecordSink.h), so /wenlox/raw holds the bytes
-// exactly as they arrived. The receive thread only queues a copy of each record and its
-// bytes: a thread of the sink's own encodes the channels and writes the file, decoding
-// nothing again, so the receiver reads the socket as fast with a recording
-// as without. That thread also closes the open chunk once it is a second old, so that a
-// receiver killed while the stream pauses still leaves every record up to the pause.
+// exactly as they arrived. The receive thread only copies each record and its bytes into
+// a batch of its own, handed to the writer under one lock at a time (at 256 KiB, when the
+// stream pauses, at the run's end): a thread of the sink's own encodes the channels and writes the
+// file, decoding nothing again, so the receiver reads the socket as fast with a recording as
+// without. That thread also closes the open chunk once it is a second old, so that a receiver
+// killed while the stream pauses still leaves every record up to the pause.
 //
 // Nothing is ever dropped: when the queue holds kMaxQueuedBytes, the receive thread waits
 // for the writer, and TCP slows the sender.
@@ -46,6 +47,8 @@ public:
     void connectionStarted(int connectionNumber) override;
     // Throws the ToolError of a write that failed on the writer's thread.
     void record(const SimData& record, const MessageBytes& message) override;
+    // The stream pauses: what is staged goes to the writer.
+    void flush() override { handOver(); }
     // Returns once every byte received has been written and the file closed.
     void connectionEnded(const ConnectionSummary& summary) override;
 
@@ -73,17 +76,17 @@ private:
         std::size_t offset;  // of its message in the queue's bytes
         std::size_t size;
     };
-    struct Queue {
+    struct Batch {
         std::vector<Queued> records;
         std::vector<unsigned char> bytes;
-        bool empty() const { return records.empty(); }
         std::size_t footprint() const { return bytes.size() + records.size() * sizeof(Queued); }
-        void clear() {
-            records.clear();
-            bytes.clear();
-        }
     };
-    Queue queue_;
+    void handOver();
+
+    // Filled by the receive thread alone, without the lock, and handed over whole.
+    Batch staged_;
+    std::vector<Batch> queue_;
+    std::size_t queuedFootprint_ = 0;
     bool writing_ = false;
     bool stopping_ = false;
     bool drainRequested_ = false;  // the receive thread waits for the queue to empty
