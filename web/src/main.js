@@ -127,6 +127,7 @@ function noteMessage(type) {
 // A packet from the feed's worker: its frames filed in the order they came,
 // with the other messages between them where they came.
 function onPacket(packet) {
+  const started = probe.on ? performance.now() : 0;
   let filed = 0;
   for (const { at, message } of packet.messages) {
     fileFrames(packet, filed, at);
@@ -135,6 +136,7 @@ function onPacket(packet) {
   }
   fileFrames(packet, filed, packet.frameCount);
   feed.giveBack(packet);
+  probe.filed(started);
 }
 
 function fileFrames(packet, from, to) {
