@@ -18,6 +18,7 @@ import { ObjectTree } from './tree.js';
 
 const MB = 1024 * 1024;
 const PANEL_PERIOD_MS = 200; // how often the panel follows a live run
+const LAG_PERIOD_MS = 200; // how often the lag and pace shown follow
 const $ = (id) => document.getElementById(id);
 const NARROW = window.matchMedia('(max-width: 760px)');
 
@@ -54,7 +55,6 @@ const wiring = {
 const log = { types: [], counts: {}, errors: [] };
 const probe = new Probe();
 const lag = new LagMeter();
-const LAG_PERIOD_MS = 200; // how often the lag and pace shown follow
 
 const tree = new ObjectTree($('tree-pane'), looks, {
   onSelect: select,
