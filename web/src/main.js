@@ -160,6 +160,7 @@ function onMessage(message) {
     if (message.version !== FEED_VERSION) log.errors.push(`feed version ${message.version}, page ${FEED_VERSION}`);
     statusBar.showMode(message.mode);
     controls.showMode(message.mode);
+    tree.meshFolder = message.meshes !== false;
   }
   if (message.type === 'source') source.take(message);
   if (message.type === 'notice') statusBar.showNotice(message.text);
