@@ -1,6 +1,6 @@
 // The live view's section of ./run bench: headless Chromium against the real
 // wenlox-recv, fed over loopback by a stand-in for the blocks.
-//   node tests/view/view_bench.mjs [PATH/TO/wenlox-recv] [--heap-seconds S]
+//   node tests/view/view_bench.mjs [PATH/TO/wenlox-recv] [--heap-seconds S] [--trail POINTS]
 // Latency is from the step's write to the socket (where the block's sendData
 // hands it over) to the end of the page's animation frame that drew it; the
 // floor is from the same write to the frame's arrival in the page (in its
@@ -19,6 +19,7 @@ const option = (name, fallback) => {
 const recvPath = args.find((a) => !a.startsWith('--') && !/^\d/.test(a)) ?? process.env.WENLOX_RECV;
 const HEAP_SECONDS = option('--heap-seconds', 600); // simulated time of the memory run
 const LATENCY_SECONDS = option('--latency-seconds', 6);
+const TRAIL = option('--trail', null); // the page's trail length (Settings); its default without
 const epochNow = () => performance.timeOrigin + performance.now();
 
 const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
@@ -157,6 +158,8 @@ if (!recvPath) {
 const receiver = await startReceiver(recvPath);
 const browser = await launchBrowser({ width: 1280, height: 760 });
 try {
+  if (TRAIL !== null)
+    await browser.context.addInitScript((trail) => localStorage.setItem('wenlox-view-settings', JSON.stringify({ trail })), TRAIL);
   const { page } = await openPage(browser.context, receiver.url);
   const cdp = await page.context().newCDPSession(page);
   await cdp.send('Performance.enable');
@@ -166,7 +169,7 @@ try {
     const info = context?.getExtension('WEBGL_debug_renderer_info');
     return info ? context.getParameter(info.UNMASKED_RENDERER_WEBGL) : 'unknown';
   });
-  console.log(`\nview (headless Chromium, WebGL by ${gl}; ${LATENCY_SECONDS} s per latency row)`);
+  console.log(`\nview (headless Chromium, WebGL by ${gl}; ${LATENCY_SECONDS} s per latency row${TRAIL === null ? '' : `; trails of ${TRAIL} points`})`);
   console.log('objects   rate   frames   latency p50   p99 ms   floor p50   p99 ms   p99 / 3-object p99   script/frame ms   main thread busy');
   // The ratio's base is the 3-object row at 100 Hz of this run.
   let base = null;
