@@ -129,13 +129,17 @@ function noteMessage(type) {
 function onPacket(packet) {
   const started = probe.on ? performance.now() : 0;
   let filed = 0;
-  for (const { at, message } of packet.messages) {
-    fileFrames(packet, filed, at);
-    filed = at;
-    onMessage(message);
+  try {
+    for (const { at, message } of packet.messages) {
+      fileFrames(packet, filed, at);
+      filed = at;
+      onMessage(message);
+    }
+    fileFrames(packet, filed, packet.frameCount);
+  } finally {
+    // Whatever went wrong with one packet, the next one comes.
+    feed.giveBack(packet);
   }
-  fileFrames(packet, filed, packet.frameCount);
-  feed.giveBack(packet);
   probe.filed(started);
 }
 
