@@ -116,7 +116,7 @@ TEST_F(McapRecordingSinkTest, PausedStreamHasItsChunkWrittenWithinASecond) {
 // Keeps the messages of the records it is handed, encoded again.
 class CollectingSink : public RecordSink {
 public:
-    void record(const SimData& record) override {
+    void record(const SimData& record, const tools::MessageBytes&) override {
         switch (record.getType()) {
         case kSimInitializationType:
             stream += messageOf(static_cast<const SimInitializationData&>(record));

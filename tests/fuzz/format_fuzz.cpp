@@ -204,10 +204,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t offset = 0; offset < streamSize; offset += chunkSize) {
         const size_t count = std::min(chunkSize, streamSize - offset);
         counter.addBytes(static_cast<int64_t>(count));
-        decoder.feed(stream + offset, count, [&](SimData& record) {
+        decoder.feed(stream + offset, count, [&](SimData& record, const MessageBytes& message) {
             checkJson(record);
             counter.count(record);
-            sinks.record(record);
+            sinks.record(record, message);
         });
     }
     ConnectionSummary& summary = counter.current();

@@ -17,8 +17,8 @@
 #include "FuzzCheck.h"
 #include "tools/common/StreamDecoder.h"
 #include "tools/view/FeedHub.h"
-#include "tools/view/Mailbox.h"
 #include "tools/view/RecordInbox.h"
+#include "tools/web/Mailbox.h"
 
 using namespace wenlox::tools;
 using namespace wenlox::tools::view;
@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     inbox.push(RunStarted{1});
     for (size_t offset = 0; offset < streamSize; offset += chunkSize) {
         const size_t count = std::min(chunkSize, streamSize - offset);
-        decoder.feed(stream + offset, count, [&](SimData& record) {
+        decoder.feed(stream + offset, count, [&](SimData& record, const MessageBytes&) {
             FeedEvent event;
             if (eventFromRecord(record, &event)) inbox.push(std::move(event));
         });

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "host/engine/CommandWindow.h"
 #include "host/engine/Engine.h"
 #include "tests/support/ScratchDirectory.h"
@@ -103,6 +105,60 @@ TEST(SimTool, CheckRegistersOnly) {
     EXPECT_EQ(run.out, path + ": 1 block registered, parameters accepted\n");
 }
 
+// A model of the recorder's wenlox layout, one block per entry, each entry's fields
+// replacing the block's parameters.
+std::string modelWith(const std::vector<nlohmann::json>& changes) {
+    nlohmann::json model = nlohmann::json::parse(recorderModel("1"));
+    const nlohmann::json block = model["blocks"][0];
+    model["blocks"] = nlohmann::json::array();
+    for (const nlohmann::json& change : changes) {
+        nlohmann::json changed = block;
+        changed["parameters"].update(change);
+        model["blocks"].push_back(changed);
+    }
+    return model.dump();
+}
+
+// What --check warns about; the check itself still passes.
+TEST(SimTool, CheckWarnsAboutValuesThatDoNotDoWhatTheyLookLike) {
+    struct Case {
+        std::vector<nlohmann::json> blocks;
+        std::string warning;
+    };
+    const std::vector<Case> cases = {
+        {{{{"Port", "5050"}}},
+         "/blocks/0/parameters/Port: \"5050\" is a text where the block reads a number: it will "
+         "read 53, the code of its first character (write the number without quotes)"},
+        {{{{"StaticObject", ""}}},
+         "/blocks/0/parameters/StaticObject: \"\" is a text where the block reads a number: it "
+         "will read 0, as for an empty text (write the number without quotes)"},
+        {{{{"ParentName", "carier"}}},
+         "/blocks/0/parameters/ParentName: \"carier\" names no object of the model; the object "
+         "will have no parent (it is placed in the world)"},
+        {{{{"ObjectName", "a"}}, {{"ObjectName", "a"}}},
+         "/blocks/1/parameters/ObjectName: \"a\" is also the name of block 0; a ParentName that "
+         "names it means block 0"},
+        {{{{"SamplePeriod", 2}}},
+         "/blocks/0/parameters/SamplePeriod: a period of 2 s is 0.5 updates per second, which the "
+         "object record's update rate (a byte of whole updates per second) holds as 0"},
+    };
+    for (const Case& c : cases) {
+        std::string path = writeModel("warned.json", modelWith(c.blocks));
+        SimRun run = runSim({path, "--check"});
+        EXPECT_EQ(run.status, kSuccess) << run.err;
+        EXPECT_EQ(run.err, "wenlox-sim: warning: " + path + ": " + c.warning + "\n");
+        EXPECT_THAT(run.out, HasSubstr("registered, parameters accepted"));
+    }
+    // What looks right draws no warning: a parent that is there, a static object's rate.
+    SimRun run = runSim(
+        {writeModel("fine.json",
+                    modelWith({{{"ObjectName", "p"}},
+                               {{"ParentName", "p"}, {"SamplePeriod", 2}, {"StaticObject", 1}}})),
+         "--check"});
+    EXPECT_EQ(run.status, kSuccess);
+    EXPECT_EQ(run.err, "");
+}
+
 TEST(SimTool, ErrorStatusExitsWithOne) {
     SimRun run = runSim({writeModel("fail.json", recorderModel("1", "fail-start"))});
     EXPECT_EQ(run.status, kFailure);
@@ -181,6 +237,8 @@ TEST(SimTool, BadCommandLinesAreUsageErrors) {
           {path, "--stop-time", "-1"},
           {path, "--realtime=0"},
           {path, "--runs", "0"},
+          {path, "--port", "0"},
+          {path, "--port", "65536"},
           {}}) {
         EXPECT_EQ(runSim(arguments).status, kFailure) << ::testing::PrintToString(arguments);
     }

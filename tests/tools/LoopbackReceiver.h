@@ -102,9 +102,9 @@ private:
             std::lock_guard<std::mutex> guard(lock_);
             target_.bytesReceived(bytes, count);
         }
-        void record(const SimData& record) override {
+        void record(const SimData& record, const tools::MessageBytes& message) override {
             std::lock_guard<std::mutex> guard(lock_);
-            target_.record(record);
+            target_.record(record, message);
         }
         void connectionEnded(const ConnectionSummary& summary) override {
             std::lock_guard<std::mutex> guard(lock_);

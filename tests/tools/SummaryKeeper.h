@@ -13,7 +13,7 @@ namespace wenlox::test {
 
 class SummaryKeeper : public tools::RecordSink {
 public:
-    void record(const SimData&) override { records_.add(); }
+    void record(const SimData&, const tools::MessageBytes&) override { records_.add(); }
     void connectionEnded(const tools::ConnectionSummary& summary) override {
         std::lock_guard<std::mutex> guard(lock_);
         kept_.push_back(summary);

@@ -65,9 +65,9 @@ TEST(OutputFormat, TextForgetsNamesWithTheConnection) {
     ObjectInitializationData object = knownObject(3, 255, "old");
     CoordinateData coordinate = knownCoordinate(0, 3, 1.0f);
     sink.connectionStarted(1);
-    sink.record(object);
+    sink.record(object, {});
     sink.connectionStarted(2);
-    sink.record(coordinate);
+    sink.record(coordinate, {});
     EXPECT_EQ(linesOf(out.str()).back().rfind("coordinate t=0.000 #3 values=", 0), 0u) << out.str();
 }
 
@@ -92,7 +92,7 @@ TEST(OutputFormat, JsonLinesNameTheConnectionOfEachRecord) {
     CoordinateData coordinate = knownCoordinate(0, 0, 1.0f);
     for (int connection : {3, 12}) {
         sink.connectionStarted(connection);
-        sink.record(coordinate);
+        sink.record(coordinate, {});
     }
     std::vector<std::string> lines = linesOf(out.str());
     ASSERT_EQ(lines.size(), 2u);
@@ -137,7 +137,7 @@ TEST(OutputFormat, CsvKeepsOneHeaderAcrossConnections) {
     CoordinateData coordinate = knownCoordinate(5, 9, 1.0f);
     for (int connection : {1, 2}) {
         sink.connectionStarted(connection);
-        sink.record(coordinate);
+        sink.record(coordinate, {});
     }
     std::vector<std::string> lines = linesOf(out.str());
     ASSERT_EQ(lines.size(), 3u);
@@ -166,8 +166,8 @@ TEST_P(HostileNames, TextShowsThemEscapedOnOneLine) {
     TextSink sink(out);
     ObjectInitializationData object = objectNamed(GetParam().bytes);
     CoordinateData coordinate = knownCoordinate(0, 4, 1.0f);
-    sink.record(object);
-    sink.record(coordinate);
+    sink.record(object, {});
+    sink.record(coordinate, {});
     std::vector<std::string> lines = linesOf(out.str());
     ASSERT_EQ(lines.size(), 2u);
     for (const std::string& line : lines) {
@@ -200,8 +200,8 @@ TEST_P(HostileNames, CsvKeepsItsColumns) {
     ObjectInitializationData object = objectNamed(GetParam().bytes);
     CoordinateData coordinate = knownCoordinate(0, 4, 1.0f);
     sink.connectionStarted(1);
-    sink.record(object);
-    sink.record(coordinate);
+    sink.record(object, {});
+    sink.record(coordinate, {});
     std::vector<std::string> lines = linesOf(out.str());
     ASSERT_EQ(lines.size(), 2u);
     // Count the separators outside quotes, as a CSV reader does.
@@ -246,8 +246,8 @@ TEST(OutputFormat, CsvNamesNeverStartAFormula) {
         std::ostringstream out;
         CsvSink sink(out);
         sink.connectionStarted(1);
-        sink.record(objectNamed(row.name));
-        sink.record(knownCoordinate(0, 4, 1.0f));
+        sink.record(objectNamed(row.name), {});
+        sink.record(knownCoordinate(0, 4, 1.0f), {});
         std::vector<std::string> lines = linesOf(out.str());
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[1].substr(0, 6 + row.cell.size() + 1), "1,0,4," + row.cell + ",")

@@ -24,7 +24,7 @@ using wenlox::test::writeFile;
 // Keeps the types and times of the records it sees.
 class RecordLog : public RecordSink {
 public:
-    void record(const SimData& record) override {
+    void record(const SimData& record, const MessageBytes&) override {
         entries.push_back(std::to_string(record.getType()) + "@" + std::to_string(record.time));
     }
     std::vector<std::string> entries;
@@ -170,7 +170,7 @@ TEST(StreamDecoder, ByteByByteGivesTheSameRecordsAsAllAtOnce) {
     StreamDecoder decoder;
     std::vector<std::string> entries;
     for (unsigned char byte : stream) {
-        decoder.feed(&byte, 1, [&](SimData& record) {
+        decoder.feed(&byte, 1, [&](SimData& record, const MessageBytes&) {
             entries.push_back(std::to_string(record.getType()) + "@" + std::to_string(record.time));
         });
     }

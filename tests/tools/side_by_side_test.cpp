@@ -42,7 +42,7 @@ private:
         void bytesReceived(const unsigned char* bytes, int32_t count) override {
             received_.insert(received_.end(), bytes, bytes + count);
         }
-        void record(const SimData&) override {}
+        void record(const SimData&, const MessageBytes&) override {}
         void connectionEnded(const ConnectionSummary& summary) override {
             log_.ended(number_, received_, summary);
         }

@@ -83,7 +83,7 @@ std::string recordAsJson(const SimData& record) {
     return json.dump(-1, ' ', asciiOnly);
 }
 
-void JsonLinesSink::record(const SimData& record) {
+void JsonLinesSink::record(const SimData& record, const MessageBytes&) {
     std::string line = recordAsJson(record);
     // The record's object, opened with the connection's number as its first key.
     if (line.empty()) return;

@@ -20,7 +20,7 @@ public:
     explicit JsonLinesSink(std::ostream& out) : out_(out) {}
 
     void connectionStarted(int connectionNumber) override { connection_ = connectionNumber; }
-    void record(const SimData& record) override;
+    void record(const SimData& record, const MessageBytes& message) override;
 
 private:
     std::ostream& out_;

@@ -7,7 +7,7 @@ void NamingSink::connectionStarted(int connectionNumber) {
     started(connectionNumber);
 }
 
-void NamingSink::record(const SimData& record) {
+void NamingSink::record(const SimData& record, const MessageBytes&) {
     switch (record.getType()) {
     case kSimInitializationType:
         simulation(static_cast<const SimInitializationData&>(record));

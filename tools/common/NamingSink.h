@@ -12,7 +12,7 @@ namespace wenlox::tools {
 class NamingSink : public RecordSink {
 public:
     void connectionStarted(int connectionNumber) override;
-    void record(const SimData& record) override;
+    void record(const SimData& record, const MessageBytes& message) override;
 
 protected:
     const ObjectNames& names() const { return names_; }

@@ -28,7 +28,7 @@ public:
 
     void connectionStarted(int connectionNumber) override;
     void bytesReceived(const unsigned char* bytes, int32_t count) override;
-    void record(const SimData&) override {}
+    void record(const SimData&, const MessageBytes&) override {}
     void connectionEnded(const ConnectionSummary& summary) override;
 
 private:

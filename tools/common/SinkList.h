@@ -20,8 +20,8 @@ public:
     void bytesReceived(const unsigned char* bytes, int32_t count) override {
         for (auto& sink : sinks_) sink->bytesReceived(bytes, count);
     }
-    void record(const SimData& record) override {
-        for (auto& sink : sinks_) sink->record(record);
+    void record(const SimData& record, const MessageBytes& message) override {
+        for (auto& sink : sinks_) sink->record(record, message);
     }
     void connectionEnded(const ConnectionSummary& summary) override {
         for (auto& sink : sinks_) sink->connectionEnded(summary);

@@ -21,9 +21,10 @@ void StreamDecoder::feed(const unsigned char* bytes, std::size_t count,
         if (pending_.size() - position < static_cast<std::size_t>(length)) break;
         RecordStorage storage;
         SimData* record = SimData::deserialize(&pending_[position], &storage);
+        const MessageBytes message{&pending_[position], static_cast<std::size_t>(length)};
         position += static_cast<std::size_t>(length);
         parsedOffset_ += length;
-        handler(*record);
+        handler(*record, message);
     }
     pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(position));
 }

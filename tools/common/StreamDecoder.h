@@ -11,14 +11,15 @@
 #include <functional>
 #include <vector>
 
+#include "RecordSink.h"
 #include "records/Records.h"
 
 namespace wenlox::tools {
 
 class StreamDecoder {
 public:
-    // The record lives in the decoder's storage and is valid during the call only.
-    using RecordHandler = std::function<void(SimData& record)>;
+    // The record and its message live in the decoder's storage, valid during the call only.
+    using RecordHandler = std::function<void(SimData& record, const MessageBytes& message)>;
 
     // Hands every message that the bytes so far complete to `handler`, in order.
     void feed(const unsigned char* bytes, std::size_t count, const RecordHandler& handler);

@@ -13,7 +13,7 @@ class SummaryPrinter : public RecordSink {
 public:
     explicit SummaryPrinter(std::ostream& out) : out_(out) {}
 
-    void record(const SimData&) override {}
+    void record(const SimData&, const MessageBytes&) override {}
     void connectionEnded(const ConnectionSummary& summary) override;
 
 private:

@@ -37,8 +37,8 @@ const char* const kFormatsHelp =
     "the robotics ecosystem, on 127.0.0.1 and port 8765 unless given otherwise; open the URL it\n"
     "prints in the viewer as a Foxglove WebSocket connection. On loopback it answers only to\n"
     "names of this computer; a viewer running in a browser tab is let in only when its origin\n"
-    "is given with --foxglove-origin. On any other address, anyone who can reach the port\n"
-    "watches the run: there is no password and no encryption. --record FILE.mcap writes an MCAP\n"
+    "is given with --foxglove-origin. On any other address it serves only clients that give\n"
+    "its access token (ws://HOST:8765/?token=..., as printed). --record FILE.mcap writes an MCAP\n"
     "recording of the same channels plus /wenlox/raw, the stream byte for byte; --input and\n"
     "wenlox-play read a .mcap recording back through /wenlox/raw. --angle-unit and --angle-order\n"
     "choose how values 3-5 are read as a rotation in both.";
@@ -63,6 +63,7 @@ void addFormatsOptions(CLI::App& app, FormatsCommandOptions& options) {
         ->type_name("URL")
         ->take_all();
     addRotationOptions(app, options.rotation);
+    web::addWebAccessOptions(app);
     // A bare --foxglove takes no value, and CLI11 then calls no value callback. The view
     // holds the app's parse-complete callback, so this takes the final one.
     app.final_callback([feed, &options] {
@@ -92,16 +93,11 @@ std::unique_ptr<FollowedFeed> startFeed(const FormatsCommandOptions& options,
     }
     settings.messages = messageOptions(options, meshDir);
     settings.allowedOrigins = options.allowedOrigins;
-    std::unique_ptr<FoxgloveFeed> feed;
-    try {
-        feed = std::make_unique<FoxgloveFeed>(settings);
-    } catch (const FeedSetupError& error) {
-        throw ToolError("serve the feed on", error.endpoint, error.reason);
-    }
+    settings.report = [&status](const std::string& line) { status << line + "\n" << std::flush; };
+    auto feed = std::make_unique<FoxgloveFeed>(settings);
     status << "foxglove feed: " << feed->url() << std::endl;
-    if (!view::isLoopbackAddress(settings.address))
-        status << "foxglove feed: serving beyond this computer, without password or encryption"
-               << std::endl;
+    if (!feed->accessNotice().empty())
+        status << "foxglove feed: " << feed->accessNotice() << std::endl;
     return std::make_unique<FollowedFeed>(std::move(feed));
 }
 
@@ -133,6 +129,60 @@ ConnectionSummary McapStreamFile::receive(RecordSink& sinks, const StopRequest& 
 
 std::string McapStreamFile::truncationText() const {
     return path_ + ": the recording is cut off after its last whole chunk";
+}
+
+void FeedOutlet::start(const OutletStart& start) {
+    feed_ = startFeed(options_, meshDir_, *start.status);
+}
+
+std::unique_ptr<RecordSink> FeedOutlet::sinkForRun(const RunContext&) {
+    if (!feed_) return nullptr;
+    return std::make_unique<FoxgloveFeedSink>(*feed_);
+}
+
+void FeedOutlet::serveUntilStopped(const std::function<bool()>& stopRequested) {
+    if (feed_) waitForStop(stopRequested);
+}
+
+ContainerRecorder mcapRecorder(const FormatsCommandOptions& options, const std::string& meshDir) {
+    return [&options, &meshDir](const std::string& path, std::ostream& status,
+                                bool openFirstFileNow) -> std::unique_ptr<RecordSink> {
+        if (!isMcapPath(path)) return nullptr;
+        return mcapRecordingSink(path, options, meshDir, status, openFirstFileNow);
+    };
+}
+
+namespace {
+
+// The file opened as a .rec first, so that a FIFO or a file of the wrong kind is met as
+// everywhere else; a regular file with the container's magic is then read as one.
+class AnyRecording : public RecordingInput {
+public:
+    AnyRecording(const std::string& path, const StopRequest& stopRequested)
+        : stopRequested_(stopRequested), file_(path, stopRequested) {
+        if (!file_.stopped()) mcap_ = std::make_unique<McapStreamFile>(path);
+    }
+
+    bool stopped() const override { return file_.stopped(); }
+    ConnectionSummary receive(RecordSink& sinks) override {
+        if (mcap_ && *mcap_) return mcap_->receive(sinks, stopRequested_);
+        return file_.receive(sinks);
+    }
+    std::string truncation() const override {
+        return mcap_ && mcap_->truncated() ? mcap_->truncationText() : std::string();
+    }
+
+private:
+    StopRequest stopRequested_;
+    RecordingFile file_;
+    std::unique_ptr<McapStreamFile> mcap_;
+};
+
+}  // namespace
+
+std::unique_ptr<RecordingInput> openRecording(const std::string& path,
+                                              const StopRequest& stopRequested) {
+    return std::make_unique<AnyRecording>(path, stopRequested);
 }
 
 }  // namespace wenlox::tools::formats

@@ -9,24 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "FormatsCommandOptions.h"
 #include "FoxgloveFeed.h"
 #include "FoxgloveFeedSink.h"
 #include "McapInput.h"
 #include "Rotation.h"
 #include "tools/common/FileReceiver.h"
 #include "tools/common/RecordSink.h"
+#include "tools/outlets/Outlet.h"
+#include "tools/outlets/RecordingInput.h"
+#include "tools/outlets/RecordingOutlet.h"
 
 namespace CLI {
 class App;
 }
 
 namespace wenlox::tools::formats {
-
-struct FormatsCommandOptions {
-    std::string feedEndpoint;  // [ADDR:]PORT; empty: no feed
-    std::vector<std::string> allowedOrigins;
-    RotationReading rotation;
-};
 
 // Adds --foxglove [[ADDR:]PORT], --foxglove-origin URL, --angle-unit and --angle-order, and
 // kFormatsHelp to the help's footer.
@@ -70,6 +68,32 @@ private:
     std::unique_ptr<std::istream> file_;
     std::unique_ptr<RawStreamBuffer> raw_;
 };
+
+// --foxglove as an outlet of a receiving tool (with the channels' options, which .mcap
+// recordings share): `options` and `meshDir` are read when started.
+class FeedOutlet : public Outlet {
+public:
+    FeedOutlet(FormatsCommandOptions& options, const std::string& meshDir)
+        : options_(options), meshDir_(meshDir) {}
+
+    void addOptions(CLI::App& app) override { addFormatsOptions(app, options_); }
+    void start(const OutletStart& start) override;
+    std::unique_ptr<RecordSink> sinkForRun(const RunContext& run) override;
+    void serveUntilStopped(const std::function<bool()>& stopRequested) override;
+
+private:
+    FormatsCommandOptions& options_;
+    const std::string& meshDir_;
+    std::unique_ptr<FollowedFeed> feed_;
+};
+
+// --record FILE.mcap for the recording outlet; `options` and `meshDir` are read when a
+// recording starts.
+ContainerRecorder mcapRecorder(const FormatsCommandOptions& options, const std::string& meshDir);
+
+// Opens a .mcap recording (by its content) as its stream, anything else as a .rec.
+std::unique_ptr<RecordingInput> openRecording(const std::string& path,
+                                              const StopRequest& stopRequested);
 
 }  // namespace wenlox::tools::formats
 

@@ -30,7 +30,7 @@ public:
         shown_ = followed_.connection.compare_exchange_strong(none, connectionNumber);
         if (shown_) followed_.feed->connectionStarted(connectionNumber);
     }
-    void record(const SimData& record) override {
+    void record(const SimData& record, const MessageBytes&) override {
         if (shown_) followed_.feed->record(record);
     }
     void connectionEnded(const ConnectionSummary&) override {

@@ -44,7 +44,7 @@ public:
     void connectionStarted(int connectionNumber) override;
     // Throws the ToolError of a write that failed on the writer's thread.
     void bytesReceived(const unsigned char* bytes, int32_t count) override;
-    void record(const SimData&) override {}
+    void record(const SimData&, const MessageBytes&) override {}
     // Returns once every byte received has been written and the file closed.
     void connectionEnded(const ConnectionSummary& summary) override;
 

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <atomic>
 
+#include "PlayParts.h"
 #include "net/SimProtocol.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/FileReceiver.h"
@@ -14,10 +15,6 @@
 #include "tools/common/SummaryPrinter.h"
 #include "tools/common/ToolError.h"
 #include "tools/common/VersionOption.h"
-#ifdef WENLOX_WITH_FORMATS
-#include "tools/formats/FormatsCommand.h"
-#include "tools/formats/RawReplay.h"
-#endif
 
 namespace wenlox::tools {
 
@@ -36,7 +33,7 @@ public:
         if (factor) pacer_.emplace(*factor, std::move(stopRequested));
     }
 
-    void record(const SimData& record) override {
+    void record(const SimData& record, const MessageBytes&) override {
         if (pacer_ && !pacer_->waitUntilDue(record.time / 1000.0)) throw PlaybackStopped();
         if (stopRequested_()) throw PlaybackStopped();
         // sendData only encodes the record; the record sits in the decoder's storage, which
@@ -91,9 +88,8 @@ std::optional<int> parsePlayCommandLine(int argc, char** argv, PlayOptions& opti
         app.add_flag("--realtime{1}", factorText,
                      "pace the records by their time stamps, FACTOR times as fast (default "
                      "1); without it everything is sent at once");
-#ifdef WENLOX_WITH_VIEW
-    view::addViewOptions(app, options.view);
-#endif
+    if (PlayParts parts = playParts(); parts.addViewOptions)
+        parts.addViewOptions(app, options.view);
     if (std::optional<int> status = parseCommandLine(app, argc, argv, out, err)) return status;
     if (realtime->count() > 0) {
         options.realtimeFactor = parseRealtimeFactor(factorText);
@@ -109,29 +105,19 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
             std::function<bool()> stopRequested) {
     std::string endpoint = options.host + ":" + std::to_string(options.port);
     try {
-#ifdef WENLOX_WITH_VIEW
-        if (!options.view.endpoint.empty()) {
-#ifdef WENLOX_WITH_FORMATS
-            if (formats::looksLikeMcap(options.path))
-                throw ToolError("play into the view", options.path,
-                                "a .mcap recording plays into it with wenlox-recv --input FILE "
-                                "--view");
-#endif
+        PlayParts parts = playParts();
+        if (!options.view.endpoint.empty() && parts.playIntoView) {
             view::ViewCommandOptions shown = options.view;
             shown.pace = options.realtimeFactor;
-            return view::playIntoView(options.path, shown, out, stopRequested);
+            return parts.playIntoView(options.path, shown, out, stopRequested);
         }
-#endif
         // Opened before connecting, so that a missing file fails without troubling the
         // receiver; a FIFO waits here for its writer.
-        RecordingFile input(options.path, stopRequested);
-        if (input.stopped()) {
+        std::unique_ptr<RecordingInput> input = parts.openRecording(options.path, stopRequested);
+        if (input->stopped()) {
             out << "sent 0 records from " << options.path << " (interrupted)\n" << std::flush;
             return 0;
         }
-#ifdef WENLOX_WITH_FORMATS
-        formats::McapStreamFile mcap(options.path);
-#endif
 
         SimProtocol protocol(kBufferSize);
         SendingSink sender(protocol, endpoint, options.realtimeFactor, stopRequested);
@@ -147,11 +133,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
         ConnectionSummary summary;
         bool stopped = false;
         try {
-#ifdef WENLOX_WITH_FORMATS
-            summary = mcap ? mcap.receive(sender, stopRequested) : input.receive(sender);
-#else
-            summary = input.receive(sender);
-#endif
+            summary = input->receive(sender);
             stopped = summary.end == StreamEnd::interrupted;
         } catch (PlaybackStopped&) {
             stopped = true;
@@ -159,13 +141,10 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
         watchdog.finish();
         protocol.closeConnection();
         reportSent(out, sender.sent(), options.path, endpoint, stopped);
-#ifdef WENLOX_WITH_FORMATS
-        if (!stopped && mcap.truncated()) {
-            err << "wenlox-play: " << mcap.truncationText()
-                << "; the whole messages before it were sent\n";
+        if (const std::string truncation = input->truncation(); !stopped && !truncation.empty()) {
+            err << "wenlox-play: " << truncation << "; the whole messages before it were sent\n";
             return 2;
         }
-#endif
         if (stopped || !summary.damaged()) return 0;
         err << "wenlox-play: " << options.path << ": " << streamEndText(summary)
             << "; the whole messages before it were sent\n";

@@ -7,9 +7,7 @@
 #include <ostream>
 #include <string>
 
-#ifdef WENLOX_WITH_VIEW
-#include "tools/view/ViewCommand.h"
-#endif
+#include "tools/view/ViewCommandOptions.h"
 
 namespace wenlox::tools {
 
@@ -20,10 +18,9 @@ struct PlayOptions {
     // Empty: everything at once. Otherwise the records are paced by their time stamps,
     // FACTOR times as fast as they were simulated.
     std::optional<double> realtimeFactor;
-#ifdef WENLOX_WITH_VIEW
-    // Set: the recording plays into the live view instead of to a receiver.
+    // Set: the recording plays into the live view instead of to a receiver (where the
+    // build has the view).
     view::ViewCommandOptions view;
-#endif
 };
 
 // Parses the command line. On --help, or on a bad command line, returns the exit status

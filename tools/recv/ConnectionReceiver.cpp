@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "TransportMessages.h"
 #include "net/SimProtocol.h"
 #include "tools/common/SummaryCounter.h"
 
@@ -23,8 +24,8 @@ std::string durationText(int milliseconds) {
 // The run that a connection becomes at its first byte.
 class Run {
 public:
-    Run(const std::string& peer, const ConnectionContext& context)
-        : peer_(peer), context_(context) {}
+    Run(const std::string& peer, const ConnectionContext& context, const SimProtocol& protocol)
+        : peer_(peer), context_(context), messages_(protocol) {}
     ~Run() {
         if (sinks_ && !ended_) context_.output->runEnded();
     }
@@ -37,6 +38,17 @@ public:
     SummaryCounter& counter() { return *counter_; }
     RecordSink& sinks() { return *sinks_; }
 
+    // The next record, counted and handed to the sinks with its message; false when none
+    // is available now. Throws as receiveData does.
+    bool deliverNext(SimProtocol& protocol) {
+        MessageBytes message;
+        SimData* record = messages_.receive(protocol, message);
+        if (!record) return false;
+        counter_->count(*record);
+        sinks_->record(*record, message);
+        return true;
+    }
+
     // The run is no longer live before its summary shows, so that lines of the others
     // that follow the summary are tagged as the runs then live require.
     void end(const ConnectionSummary& summary) {
@@ -47,6 +59,7 @@ public:
 
 private:
     void bytes(const unsigned char* bytes, int32_t count) {
+        messages_.received(bytes, count);
         if (!sinks_) start();
         sinks_->bytesReceived(bytes, count);
     }
@@ -65,17 +78,14 @@ private:
     const ConnectionContext& context_;
     std::unique_ptr<SummaryCounter> counter_;
     std::unique_ptr<RecordSink> sinks_;
+    TransportMessages messages_;
     bool ended_ = false;
 };
 
 // What is already received when the receiver stops is still handed out: the kernel's
 // buffers hold it, and the summary and recording must show all of it.
 void drainReceived(SimProtocol& protocol, Run& run) {
-    for (;;) {
-        SimData* record = protocol.receiveData();
-        if (!record) return;
-        run.counter().count(*record);
-        run.sinks().record(*record);
+    while (run.deliverNext(protocol)) {
     }
 }
 
@@ -95,24 +105,22 @@ ConnectionOutcome receiveConnection(SimProtocol& protocol, const std::string& pe
     const auto accepted = Clock::now();
     const auto firstRecordDeadline =
         accepted + std::chrono::milliseconds(context.firstRecordTimeoutMs);
-    Run run(peer, context);
+    Run run(peer, context, protocol);
     protocol.observeRawBytes(Run::onBytes, &run);
     StreamEnd end = StreamEnd::peerClosed;
     std::string errorText;
     int recordsSinceStopCheck = 0;
     for (;;) {
-        SimData* record = nullptr;
+        bool delivered = false;
         try {
-            record = protocol.receiveData();
+            delivered = run.deliverNext(protocol);
         } catch (NetworkException* error) {
             end = StreamEnd::receiveError;
             errorText = error->getMessage();
             delete error;
             break;
         }
-        if (record) {
-            run.counter().count(*record);
-            run.sinks().record(*record);
+        if (delivered) {
             if (++recordsSinceStopCheck < kRecordsBetweenStopChecks) continue;
             recordsSinceStopCheck = 0;
             if (context.stopping()) {

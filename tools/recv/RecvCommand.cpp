@@ -8,17 +8,12 @@
 #include <memory>
 
 #include "NetworkReceiver.h"
+#include "RecvOutlets.h"
 #include "tools/common/CommandLine.h"
-#include "tools/common/CsvSink.h"
-#include "tools/common/FileReceiver.h"
-#include "tools/common/RecordingSink.h"
 #include "tools/common/SinkList.h"
 #include "tools/common/SummaryPrinter.h"
 #include "tools/common/ToolError.h"
 #include "tools/common/VersionOption.h"
-#ifdef WENLOX_WITH_FORMATS
-#include "tools/formats/FoxgloveFeedSink.h"
-#endif
 
 namespace wenlox::tools {
 
@@ -120,12 +115,8 @@ std::optional<int> parseRecvCommandLine(int argc, char** argv, RecvOptions& opti
         ->excludes(once)
         ->excludes(maxConnections)
         ->excludes(firstRecordTimeout);
-#ifdef WENLOX_WITH_VIEW
-    view::addViewOptions(app, options.view);
-#endif
-#ifdef WENLOX_WITH_FORMATS
-    formats::addFormatsOptions(app, options.formats);
-#endif
+    for (const std::unique_ptr<Outlet>& outlet : recvParts(options).outlets)
+        outlet->addOptions(app);
     if (std::optional<int> status = parseCommandLine(app, argc, argv, out, err)) return status;
     const std::map<std::string, OutputFormat> formats{{"text", OutputFormat::text},
                                                       {"jsonl", OutputFormat::jsonl},
@@ -142,133 +133,70 @@ std::optional<int> parseRecvCommandLine(int argc, char** argv, RecvOptions& opti
 
 namespace {
 
-struct RunSinkSettings {
-    const RecvOptions* options = nullptr;
-    SharedOutput* output = nullptr;
-    std::function<bool()> stopRequested;
-#ifdef WENLOX_WITH_VIEW
-    view::LiveView* liveView = nullptr;
-#endif
-#ifdef WENLOX_WITH_FORMATS
-    formats::FollowedFeed* feed = nullptr;
-#endif
-};
-
 bool summariesWithRecords(OutputFormat format) {
     return format == OutputFormat::text || format == OutputFormat::none;
 }
 
-// --record FILE: the stream as it arrived, or for FILE.mcap the container format.
-std::unique_ptr<RecordSink> recordingSink(const RecvOptions& options, std::ostream& status,
-                                          bool openFirstFileNow) {
-#ifdef WENLOX_WITH_FORMATS
-    if (formats::isMcapPath(options.recordPath))
-        return formats::mcapRecordingSink(options.recordPath, options.formats, options.view.meshDir,
-                                          status, openFirstFileNow);
-#endif
-    return std::make_unique<RecordingSink>(options.recordPath, status, openFirstFileNow);
-}
-
-// The sinks of one connection, made on its own thread as it becomes a run.
-std::unique_ptr<RecordSink> sinksOfRun(const RunSinkSettings& settings, int connectionNumber) {
-    const RecvOptions& options = *settings.options;
+// The sinks of one connection, made on its own thread as it becomes a run: each outlet's,
+// then the summary.
+std::unique_ptr<RecordSink> sinksOfRun(const RecvOptions& options, Outlets& outlets,
+                                       SharedOutput& output, int connectionNumber) {
     auto sinks = std::make_unique<RunSinks>();
     using Target = ConnectionStream::Target;
     const std::string tag =
         options.format == OutputFormat::text ? connectionTag(connectionNumber) : std::string();
-    std::ostream& records =
-        sinks->addStream(std::make_unique<ConnectionStream>(*settings.output, Target::out, tag));
-    std::ostream& status =
-        sinks->addStream(std::make_unique<ConnectionStream>(*settings.output, Target::status));
+    RunContext run;
+    run.connectionNumber = connectionNumber;
+    run.records = &sinks->addStream(std::make_unique<ConnectionStream>(output, Target::out, tag));
+    run.status = &sinks->addStream(std::make_unique<ConnectionStream>(output, Target::status));
     std::ostream& summaries =
         summariesWithRecords(options.format)
-            ? sinks->addStream(std::make_unique<ConnectionStream>(*settings.output, Target::out))
-            : status;
-    if (std::unique_ptr<RecordSink> sink = formatSink(options.format, records, false))
-        sinks->add(std::move(sink));
-    if (!options.recordPath.empty()) sinks->add(recordingSink(options, status, false));
+            ? sinks->addStream(std::make_unique<ConnectionStream>(output, Target::out))
+            : *run.status;
+    for (std::unique_ptr<Outlet>& outlet : outlets)
+        if (std::unique_ptr<RecordSink> sink = outlet->sinkForRun(run)) sinks->add(std::move(sink));
     sinks->add(std::make_unique<SummaryPrinter>(summaries));
-#ifdef WENLOX_WITH_VIEW
-    if (settings.liveView)
-        sinks->add(std::make_unique<view::ViewSink>(*settings.liveView, std::nullopt,
-                                                    settings.stopRequested));
-#endif
-#ifdef WENLOX_WITH_FORMATS
-    if (settings.feed) sinks->add(std::make_unique<formats::FoxgloveFeedSink>(*settings.feed));
-#endif
     return sinks;
+}
+
+int receiveRecording(const RecvOptions& options, RecvParts& parts, std::ostream& out,
+                     std::ostream& status, const std::function<bool()>& stopRequested) {
+    std::unique_ptr<RecordingInput> input = parts.openRecording(options.inputPath, stopRequested);
+    SinkList sinks;
+    RunContext run;
+    run.records = &out;
+    run.status = &status;
+    for (std::unique_ptr<Outlet>& outlet : parts.outlets)
+        if (std::unique_ptr<RecordSink> sink = outlet->sinkForRun(run)) sinks.add(std::move(sink));
+    sinks.add(
+        std::make_unique<SummaryPrinter>(summariesWithRecords(options.format) ? out : status));
+    ConnectionSummary summary = input->receive(sinks);
+    const std::string truncation = input->truncation();
+    if (!truncation.empty()) status << "wenlox-recv: " << truncation << '\n';
+    out.flush();
+    for (std::unique_ptr<Outlet>& outlet : parts.outlets) outlet->serveUntilStopped(stopRequested);
+    return summary.damaged() || !truncation.empty() ? 2 : 0;
 }
 
 }  // namespace
 
-int runRecv(const RecvOptions& options, std::ostream& out, std::ostream& status,
+int runRecv(const RecvOptions& given, std::ostream& out, std::ostream& status,
             std::function<bool()> stopRequested, std::function<void(int port)> listening) {
     try {
-#ifdef WENLOX_WITH_VIEW
-        std::unique_ptr<view::LiveView> liveView;
-        if (!options.view.endpoint.empty())
-            liveView = view::startView(options.view, !options.inputPath.empty(), status);
-#endif
-        if (!options.recordPath.empty()) {
-            // Opening the recording truncates it: it must not be the file being read.
-            std::error_code ignored;
-            if (!options.inputPath.empty() &&
-                std::filesystem::equivalent(options.inputPath, options.recordPath, ignored)) {
-                throw ToolError("record to", options.recordPath, "it is the --input file");
-            }
-        }
-#ifdef WENLOX_WITH_FORMATS
-        std::unique_ptr<formats::FollowedFeed> feed =
-            formats::startFeed(options.formats, options.view.meshDir, status);
-#endif
-
-        if (!options.inputPath.empty()) {
-            SinkList sinks;
-            if (std::unique_ptr<RecordSink> sink = formatSink(options.format, out))
-                sinks.add(std::move(sink));
-            if (!options.recordPath.empty()) sinks.add(recordingSink(options, status, true));
-            sinks.add(std::make_unique<SummaryPrinter>(
-                summariesWithRecords(options.format) ? out : status));
-#ifdef WENLOX_WITH_VIEW
-            // A recording is shown at the pace it was simulated.
-            if (liveView)
-                sinks.add(std::make_unique<view::ViewSink>(*liveView, 1.0, stopRequested));
-#endif
-#ifdef WENLOX_WITH_FORMATS
-            if (feed) sinks.add(std::make_unique<formats::FoxgloveFeedSink>(*feed));
-            formats::McapStreamFile mcap(options.inputPath);
-            ConnectionSummary summary = mcap ? mcap.receive(sinks, stopRequested)
-                                             : receiveFile(options.inputPath, sinks, stopRequested);
-            if (mcap.truncated()) status << "wenlox-recv: " << mcap.truncationText() << '\n';
-#else
-            ConnectionSummary summary = receiveFile(options.inputPath, sinks, stopRequested);
-#endif
-            out.flush();
-#ifdef WENLOX_WITH_VIEW
-            if (liveView) view::serveUntilStopped(stopRequested);
-#endif
-#ifdef WENLOX_WITH_FORMATS
-            if (feed) view::serveUntilStopped(stopRequested);
-            if (mcap.truncated()) return 2;
-#endif
-            return summary.damaged() ? 2 : 0;
-        }
-
-        // A path that cannot be written fails now, before any simulation connects.
-        if (!options.recordPath.empty()) recordingSink(options, status, true);
-        if (options.format == OutputFormat::csv) out << CsvSink::header() << '\n';
+        // The outlets read the options for as long as the tool runs.
+        RecvOptions options = given;
+        RecvParts parts = recvParts(options);
+        if (parts.instead)
+            if (std::optional<int> exitStatus = parts.instead(out, status)) return *exitStatus;
+        OutletStart start;
+        start.out = &out;
+        start.status = &status;
+        start.stopRequested = stopRequested;
+        start.fromFile = !options.inputPath.empty();
+        for (std::unique_ptr<Outlet>& outlet : parts.outlets) outlet->start(start);
+        if (start.fromFile) return receiveRecording(options, parts, out, status, stopRequested);
 
         SharedOutput output(out, status);
-        RunSinkSettings sinkSettings;
-        sinkSettings.options = &options;
-        sinkSettings.output = &output;
-        sinkSettings.stopRequested = stopRequested;
-#ifdef WENLOX_WITH_VIEW
-        sinkSettings.liveView = liveView.get();
-#endif
-#ifdef WENLOX_WITH_FORMATS
-        sinkSettings.feed = feed.get();
-#endif
         ListenSettings settings;
         settings.address = *parseIPv4Address(options.bindAddress);
         settings.addressText = options.bindAddress;
@@ -279,8 +207,8 @@ int runRecv(const RecvOptions& options, std::ostream& out, std::ostream& status,
             static_cast<int>(options.firstRecordTimeoutSeconds * 1000.0 + 0.5);
         NetworkReceiver receiver(
             settings,
-            [sinkSettings](int connectionNumber) {
-                return sinksOfRun(sinkSettings, connectionNumber);
+            [&options, &parts, &output](int connectionNumber) {
+                return sinksOfRun(options, parts.outlets, output, connectionNumber);
             },
             output);
         receiver.announce = !options.quiet;

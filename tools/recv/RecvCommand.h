@@ -10,13 +10,10 @@
 
 #include "NetworkReceiver.h"
 #include "RunSinks.h"
-
-#ifdef WENLOX_WITH_VIEW
-#include "tools/view/ViewCommand.h"
-#endif
-#ifdef WENLOX_WITH_FORMATS
-#include "tools/formats/FormatsCommand.h"
-#endif
+#include "tools/formats/FormatsCommandOptions.h"
+#include "tools/outlets/FormatOutlet.h"
+#include "tools/publish/PublishCommandOptions.h"
+#include "tools/view/ViewCommandOptions.h"
 
 namespace wenlox::tools {
 
@@ -33,12 +30,10 @@ struct RecvOptions {
     bool quiet = false;
     int maxConnections = kDefaultMaxConnections;
     double firstRecordTimeoutSeconds = kDefaultFirstRecordTimeoutMs / 1000.0;
-#ifdef WENLOX_WITH_VIEW
+    // Used where the build has the view and the feed (RecvOutlets.cpp).
     view::ViewCommandOptions view;
-#endif
-#ifdef WENLOX_WITH_FORMATS
     formats::FormatsCommandOptions formats;
-#endif
+    publish::PublishCommandOptions publish;  // where the build has libnats
 };
 
 // Parses the command line. On --help, or on a bad command line, returns the exit status

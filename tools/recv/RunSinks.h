@@ -1,5 +1,5 @@
-// The sinks of one run of wenlox-recv: the chosen format, the recording, the summary and
-// the view, over streams of its own that reach the tool's shared output in whole lines.
+// The sinks of one run of wenlox-recv: one from each outlet and the summary, over streams
+// of its own that reach the tool's shared output in whole lines.
 #ifndef WENLOX_TOOLS_RECV_RUNSINKS_H
 #define WENLOX_TOOLS_RECV_RUNSINKS_H
 
@@ -14,13 +14,6 @@
 
 namespace wenlox::tools {
 
-enum class OutputFormat { text, jsonl, csv, none };
-
-// The sink that prints records in `format` on `out`; null for none. `csvHeader` says
-// whether a csv sink writes its own header.
-std::unique_ptr<RecordSink> formatSink(OutputFormat format, std::ostream& out,
-                                       bool csvHeader = true);
-
 // A sink list that owns the streams its sinks write to, which outlive the sinks.
 class RunSinks : public RecordSink {
 public:
@@ -33,7 +26,9 @@ public:
     void bytesReceived(const unsigned char* bytes, int32_t count) override {
         sinks_.bytesReceived(bytes, count);
     }
-    void record(const SimData& record) override { sinks_.record(record); }
+    void record(const SimData& record, const MessageBytes& message) override {
+        sinks_.record(record, message);
+    }
     // The run's records show before its summary.
     void connectionEnded(const ConnectionSummary& summary) override {
         flush();

@@ -20,6 +20,8 @@
 #include "tools/common/VersionOption.h"
 #include "tools/sim/ModelFile.h"
 #include "tools/sim/ModelValues.h"
+#include "tools/sim/ModelWarnings.h"
+#include "tools/sim/WenloxBlock.h"
 
 namespace wenlox::tools::sim {
 
@@ -34,7 +36,20 @@ struct SimArguments {
     int runs = 1;
     bool check = false;
     std::string module;
+    std::optional<std::string> host;
+    std::optional<int> port;
 };
+
+// --host and --port, as a user would have edited every block of the model.
+void aimBlocks(Model& model, const SimArguments& arguments) {
+    for (Block& block : model.blocks) {
+        if (arguments.host)
+            wenloxParameter(block, "HostAddress") =
+                Parameter::of(ArrayValue::string(*arguments.host));
+        if (arguments.port)
+            wenloxParameter(block, "Port") = Parameter::of(ArrayValue::number(*arguments.port));
+    }
+}
 
 // A finite number, or one of the texts that a model file takes for a number.
 bool parseNumber(const std::string& text, double& value) {
@@ -88,6 +103,37 @@ long reportSends(const SendWatch* sends, long failedBefore, int runNumber, int r
     return failed;
 }
 
+// After the count of a run whose connect failed, once: where the block tried, and how
+// to have a receiver there.
+class ConnectHint {
+public:
+    explicit ConnectHint(const SendWatch* sends) : sends_(sends) {}
+
+    void startRun() { failedBefore_ = count(); }
+
+    void reportRun(std::ostream& err) {
+        if (given_ || count() == failedBefore_) return;
+        given_ = true;
+        const std::string where = sends_->lastFailedConnect();
+        const std::size_t colon = where.rfind(':');
+        const std::string host = colon == std::string::npos ? where : where.substr(0, colon);
+        const std::string port = colon == std::string::npos ? "5050" : where.substr(colon + 1);
+        const bool loopback = host.rfind("127.", 0) == 0 || host == "localhost";
+        err << "wenlox-sim: no receiver accepted the connection at " << where << "; start one "
+            << (loopback ? "there with \"wenlox-recv --port " + port + "\""
+                         : "on " + host + " with \"wenlox-recv --bind " + host + " --port " + port +
+                               "\"")
+            << " and run again, or aim the model elsewhere with --host ADDR --port N\n";
+    }
+
+private:
+    long count() const { return sends_ && sends_->failedConnects ? sends_->failedConnects() : 0; }
+
+    const SendWatch* sends_;
+    long failedBefore_ = 0;
+    bool given_ = false;
+};
+
 void reportInterrupted(double lastTime, std::ostream& err) {
     err << "wenlox-sim: interrupted after t = " << lastTime << "\n";
 }
@@ -135,6 +181,7 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err,
     std::shared_ptr<MexModule> module;
     try {
         model = loadModelFile(arguments.model);
+        aimBlocks(model, arguments);
         module = loadMexModule(arguments.module.empty() ? moduleBesideExecutable("wenlox")
                                                         : arguments.module);
     } catch (const ToolError& error) {
@@ -152,6 +199,7 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err,
     StopWatchdog watchdog(interruptRequested, kStopGrace, kInterrupted,
                           [&] { progress.report(sends, arguments.runs, err); });
     long failedSends = 0;
+    ConnectHint hint(sends);
     for (int runNumber = 1; runNumber <= arguments.runs; ++runNumber) {
         if (interruptRequested()) {
             watchdog.finish();
@@ -159,6 +207,7 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err,
         }
         const long failedBefore = sends ? sends->failedSends() : 0;
         progress.startRun(runNumber, failedBefore);
+        hint.startRun();
         std::shared_ptr<Pacer> pacer;
         if (realtimeFactor > 0) pacer = std::make_shared<Pacer>(realtimeFactor, interruptRequested);
         options.beforeStep = [pacer, &progress](double t) {
@@ -177,8 +226,10 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err,
         // The run has come back: after a stop request, its end is this thread's to tell.
         if (interruptRequested()) watchdog.finish();
         std::cout.flush();
-        if (!options.registrationOnly)
+        if (!options.registrationOnly) {
             failedSends += reportSends(sends, failedBefore, runNumber, arguments.runs, err);
+            hint.reportRun(err);
+        }
         if (!result.ok) {
             err << "wenlox-sim: " << result.error << "\n";
             return kFailure;
@@ -189,6 +240,8 @@ int run(const SimArguments& arguments, std::ostream& out, std::ostream& err,
         }
     }
     if (arguments.check) {
+        for (const std::string& warning : modelWarnings(model))
+            err << "wenlox-sim: warning: " << arguments.model << ": " << warning << "\n";
         size_t blocks = model.blocks.size();
         out << arguments.model << ": " << blocks << (blocks == 1 ? " block" : " blocks")
             << " registered, parameters accepted\n";
@@ -227,8 +280,16 @@ int simMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
                  "simulated time follows the wall clock, FACTOR times as fast (default 1)");
     app.add_option("--runs", arguments.runs, "run the model N times in this process")
         ->check(CLI::Range(1, 1000000000));
+    app.add_option("--host", arguments.host,
+                   "the receiver's address for every block of the model (replaces HostAddress)")
+        ->type_name("ADDR");
+    app.add_option("--port", arguments.port,
+                   "the receiver's port for every block of the model (replaces Port)")
+        ->type_name("N")
+        ->check(CLI::Range(1, 65535));
     app.add_flag("--check", arguments.check,
-                 "check the model and the blocks' parameters (registration only); connect nowhere");
+                 "check the model and the blocks' parameters (registration only), warn about "
+                 "values that will not do what they look like; connect nowhere");
     app.add_option("--module", arguments.module,
                    "the MEX module to run (default: the wenlox module beside this program)");
     app.footer(kFooter);

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <iosfwd>
+#include <string>
 
 namespace wenlox::tools::sim {
 
@@ -23,6 +24,10 @@ struct SendWatch {
     std::function<long()> failedSends;
     // Returns once every line printed so far has been looked at.
     std::function<void()> catchUp;
+    // Connects the block reported as failed so far (its "Connection to visualization
+    // computer failed" warning), and where the last connect tried ("127.0.0.1:5050").
+    std::function<long()> failedConnects;
+    std::function<std::string()> lastFailedConnect;
 };
 
 // Parses the command line and runs. The command window (mexPrintf) is the

@@ -15,11 +15,12 @@ namespace wenlox::tools::view {
 const char* const kViewHelp =
     "--view serves a live 3-D view of the stream to a web browser, on 127.0.0.1 and port 8760\n"
     "unless given otherwise; open the URL it prints. Only pages that the view serves itself may\n"
-    "read its feed, and on loopback it answers only to names of this computer. Giving --view an\n"
-    "address other than loopback (0.0.0.0:8760, or one interface's address) is a choice to let\n"
-    "anyone on the network who can reach that port watch the simulation and fetch its meshes:\n"
-    "there is no password and no encryption. --mesh-dir DIR lets the page load the .gltf, .glb,\n"
-    ".obj and .stl files that the object records name, from inside DIR only.";
+    "read its feed, and on loopback it answers only to names of this computer. Given an address\n"
+    "beyond loopback (0.0.0.0:8760, or one interface's address), --view and --foxglove serve\n"
+    "only requests that carry an access token: one made at start and printed in the URL, or the\n"
+    "one in --token-file FILE. --tls-cert FILE --tls-key FILE serve them over HTTPS and WSS.\n"
+    "--mesh-dir DIR lets the page load the .gltf, .glb, .obj and .stl files that the object\n"
+    "records name, from inside DIR only.";
 
 void addViewOptions(CLI::App& app, ViewCommandOptions& options) {
     app.footer(kViewHelp);
@@ -43,6 +44,7 @@ void addViewOptions(CLI::App& app, ViewCommandOptions& options) {
         ->type_name("N")
         ->check(CLI::Range(std::size_t{1}, std::size_t{4096}))
         ->capture_default_str();
+    web::addWebAccessOptions(app);
     // A bare --view takes no value, and CLI11 then calls no value callback: the default
     // endpoint is filled in once parsing is complete.
     app.parse_complete_callback([view, &options] {
@@ -67,9 +69,7 @@ std::unique_ptr<LiveView> startView(const ViewCommandOptions& options, bool repl
     if (!std::filesystem::exists(settings.webDir / "index.html"))
         status << "live view: the page is missing from " << settings.webDir.string()
                << " (it is built beside the executable)" << std::endl;
-    if (!isLoopbackAddress(endpoint.address))
-        status << "live view: serving beyond this computer, without password or encryption"
-               << std::endl;
+    if (!view->accessNotice().empty()) status << "live view: " << view->accessNotice() << std::endl;
     return view;
 }
 
@@ -84,7 +84,7 @@ void ViewSink::connectionStarted(int connectionNumber) {
     view_.connectionStarted(connectionNumber);
 }
 
-void ViewSink::record(const SimData& record) {
+void ViewSink::record(const SimData& record, const MessageBytes&) {
     if (pacer_ && record.getType() == kCoordinateType &&
         !pacer_->waitUntilDue(record.time / 1000.0))
         pacer_.reset();
@@ -107,7 +107,7 @@ public:
         view_.connectionStarted(connectionNumber);
     }
 
-    void record(const SimData& record) override {
+    void record(const SimData& record, const MessageBytes&) override {
         if (!stopped_ && record.getType() == kCoordinateType) {
             ReplayPacing::Due due = pacing_.waitUntilDue(record.time);
             if (due == ReplayPacing::Due::rewind) throw ReplayRewound();
@@ -128,7 +128,7 @@ private:
 // The first and last coordinate times of a recording, for the pages' seek.
 class ExtentSink : public RecordSink {
 public:
-    void record(const SimData& record) override {
+    void record(const SimData& record, const MessageBytes&) override {
         if (record.getType() != kCoordinateType) return;
         if (!seen_ || record.time < extent_.start) extent_.start = record.time;
         if (!seen_ || record.time > extent_.end) extent_.end = record.time;
@@ -154,10 +154,10 @@ void obey(ReplayPacing& pacing, const ViewControl& control) {
 
 // A FIFO or a device reads only once: it plays through, without the pages' controls.
 int playOnce(const std::string& path, const ViewCommandOptions& options, std::ostream& out,
-             const std::function<bool()>& stopRequested) {
+             const std::function<bool()>& stopRequested, const RecordingOpener& open) {
     std::unique_ptr<LiveView> view = startView(options, true, out);
     ViewSink sink(*view, options.pace.value_or(1.0), stopRequested);
-    ConnectionSummary summary = receiveFile(path, sink, stopRequested);
+    ConnectionSummary summary = open(path, stopRequested)->receive(sink);
     out << "played " << summary.records() << " records from " << path
         << " into the view; Ctrl-C ends" << std::endl;
     serveUntilStopped(stopRequested);
@@ -167,12 +167,12 @@ int playOnce(const std::string& path, const ViewCommandOptions& options, std::os
 }  // namespace
 
 int playIntoView(const std::string& path, const ViewCommandOptions& options, std::ostream& out,
-                 const std::function<bool()>& stopRequested) {
+                 const std::function<bool()>& stopRequested, const RecordingOpener& open) {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(path, ignored))
-        return playOnce(path, options, out, stopRequested);
+        return playOnce(path, options, out, stopRequested, open);
     ExtentSink measured;
-    receiveFile(path, measured, stopRequested);
+    open(path, stopRequested)->receive(measured);
     SourceState source = measured.extent();
     // Declared before the view, whose server thread calls into it until the view is gone.
     ReplayPacing pacing(options.pace.value_or(1.0), stopRequested);
@@ -189,7 +189,7 @@ int playIntoView(const std::string& path, const ViewCommandOptions& options, std
     bool told = false;
     for (;;) {
         try {
-            summary = receiveFile(path, sink, stopRequested);
+            summary = open(path, stopRequested)->receive(sink);
         } catch (const ReplayRewound&) {
             view->connectionEnded();
             pacing.startedOver();
@@ -205,8 +205,25 @@ int playIntoView(const std::string& path, const ViewCommandOptions& options, std
     return summary.damaged() ? 2 : 0;
 }
 
-void serveUntilStopped(const std::function<bool()>& stopRequested) {
-    while (!stopRequested()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+void ViewOutlet::start(const OutletStart& start) {
+    if (options_.endpoint.empty()) return;
+    fromFile_ = start.fromFile;
+    stopRequested_ = start.stopRequested;
+    view_ = startView(options_, start.fromFile, *start.status);
 }
+
+std::unique_ptr<RecordSink> ViewOutlet::sinkForRun(const RunContext&) {
+    if (!view_) return nullptr;
+    // A recording is shown at the pace it was simulated.
+    std::optional<double> pace;
+    if (fromFile_) pace = 1.0;
+    return std::make_unique<ViewSink>(*view_, pace, stopRequested_);
+}
+
+void ViewOutlet::serveUntilStopped(const std::function<bool()>& stopRequested) {
+    if (view_) view::serveUntilStopped(stopRequested);
+}
+
+void serveUntilStopped(const std::function<bool()>& stopRequested) { waitForStop(stopRequested); }
 
 }  // namespace wenlox::tools::view

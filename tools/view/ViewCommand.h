@@ -10,8 +10,11 @@
 #include <string>
 
 #include "LiveView.h"
+#include "ViewCommandOptions.h"
 #include "tools/common/Pacer.h"
 #include "tools/common/RecordSink.h"
+#include "tools/outlets/Outlet.h"
+#include "tools/outlets/RecordingInput.h"
 
 namespace CLI {
 class App;
@@ -19,12 +22,8 @@ class App;
 
 namespace wenlox::tools::view {
 
-struct ViewCommandOptions {
-    std::string endpoint;  // [ADDR:]PORT; empty: no view
-    std::string meshDir;
-    std::optional<double> pace;  // set: records are shown at their times, this many times as fast
-    std::size_t maxConnections = kDefaultViewConnections;  // --view-connections
-};
+static_assert(kDefaultViewCommandConnections == kDefaultViewConnections,
+              "--view-connections defaults to the view's own bound");
 
 // Adds --view [[ADDR:]PORT], --mesh-dir DIR and --view-connections N to a tool's command line, and
 // kViewHelp as the help's footer.
@@ -47,7 +46,7 @@ public:
     ViewSink(LiveView& view, std::optional<double> pace, std::function<bool()> stopRequested);
 
     void connectionStarted(int connectionNumber) override;
-    void record(const SimData& record) override;
+    void record(const SimData& record, const MessageBytes& message) override;
     void connectionEnded(const ConnectionSummary& summary) override;
 
 private:
@@ -62,8 +61,26 @@ private:
 // plays the recording again from its start, at once up to the moment sought.
 // A recording that is no regular file (a FIFO) plays once, without controls.
 // Returns 0, or 2 when the recording is damaged; throws ToolError.
+// `open` opens the recording (each time it is played) as the stream it recorded.
 int playIntoView(const std::string& path, const ViewCommandOptions& options, std::ostream& out,
-                 const std::function<bool()>& stopRequested);
+                 const std::function<bool()>& stopRequested, const RecordingOpener& open);
+
+// --view as an outlet of a receiving tool: `options` is read when started.
+class ViewOutlet : public Outlet {
+public:
+    explicit ViewOutlet(ViewCommandOptions& options) : options_(options) {}
+
+    void addOptions(CLI::App& app) override { addViewOptions(app, options_); }
+    void start(const OutletStart& start) override;
+    std::unique_ptr<RecordSink> sinkForRun(const RunContext& run) override;
+    void serveUntilStopped(const std::function<bool()>& stopRequested) override;
+
+private:
+    ViewCommandOptions& options_;
+    std::unique_ptr<LiveView> view_;
+    std::function<bool()> stopRequested_;
+    bool fromFile_ = false;
+};
 
 // Keeps serving the page until `stopRequested` (Ctrl-C): a recording that
 // has been played stays on the page for as long as someone looks at it.

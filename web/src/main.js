@@ -1,14 +1,19 @@
 // The page: feed in, runs, scene, tree, details and timeline wired together.
 import 'uplot/dist/uPlot.min.css';
 import '../style.css';
+import { ReplayControls } from './controls.js';
 import { DetailsPane } from './details.js';
 import { Feed, FEED_VERSION } from './feed.js';
+import { installHandle, Probe } from './handle.js';
+import { LagMeter } from './lag.js';
 import { bindLayout } from './layout.js';
+import { Playback } from './playback.js';
 import { POSE_SETTINGS } from './pose.js';
 import { RunList } from './runs.js';
 import { ViewScene } from './scene.js';
 import { bindSettingsForm, loadSettings } from './settings.js';
-import { ticks } from './timeline.js';
+import { SourceControls } from './source.js';
+import { StatusBar } from './statusbar.js';
 import { ObjectTree } from './tree.js';
 
 const MB = 1024 * 1024;
@@ -20,66 +25,36 @@ const settings = loadSettings();
 const runs = new RunList({ historyBytes: settings.historyMB * MB });
 const scene = new ViewScene($('viewport'), settings);
 const looks = new Map(); // index -> {hidden, trail}
-const hud = {
-  status: $('status'),
-  time: $('sim-time'),
-  frames: $('frame-count'),
-  missed: $('missed'),
-  mode: $('feed-mode'),
-  runSelect: $('run-select'),
-  offer: $('new-run'),
-  offerText: $('new-run-text'),
-  historyStart: $('history-start'),
-  ticks: $('ticks'),
-  notice: $('notice'),
-};
-// A replay the server plays (wenlox-play --view) can be paused and moved; its
-// state comes in 'source' messages. A live feed sends none, and gets no controls.
-const source = {
-  group: $('source'),
-  pause: $('source-pause'),
-  seek: $('source-seek'),
-  time: $('source-time'),
-  state: null, // {paused, start, end, rewinds} as last sent
-  dragging: false,
-  superseded: null, // the run a seek back started over; the next run takes its place
-};
-const timeline = {
-  slider: $('scrub'),
-  pause: $('pause'),
-  replay: $('replay'),
-  live: $('follow-live'),
-  speed: $('speed'),
-  loop: $('loop'),
-};
-
-// play: 'live' follows the newest frame of the run shown; 'paused' holds the
-// cursor; 'replay' moves it on at the pace of the frames' times. `run` is the
-// run shown (studied); a new run takes its place only while following live
-// the newest run (not `pinned`: one the user picked from the list).
-const view = {
-  run: null,
-  pinned: false,
-  cursor: -1,
-  shownCursor: -1,
-  shownRun: null,
-  play: 'live',
-  replayClock: 0,
-  replayWall: 0,
-  dirty: true,
-  connection: 'connecting',
-  offer: null,
+const statusBar = new StatusBar();
+const playback = new Playback(runs, {
+  onStudy: () => {
+    lag.reset();
+    rebuild();
+  },
+  onPlay: (play) => controls.showPlay(play),
+  onMoved: panelNow,
+});
+const controls = new ReplayControls(playback);
+const source = new SourceControls(runs, {
+  send: (message) => feed.send(message),
+  onSought: () => playback.setPlay('live'),
+  onChanged: () => (playback.dirty = true),
+  shownRun: () => playback.run,
+});
+// What the wiring itself keeps: when the scene and the panel were last built.
+const wiring = {
   builtTracks: -1,
   lastPanel: -Infinity,
   panelCursor: null,
   panelStale: true,
-  ticksKey: null,
   rebuildDue: false,
+  lastLag: -Infinity,
+  slowDownMs: 0, // the test hook's busy time per animation frame
 };
 const log = { types: [], counts: {}, errors: [] };
-// For measuring: when each frame arrived and when the page drew it (epoch ms).
-const probe = { on: false, pending: [], done: [], drawn: 0, scriptMs: 0 };
-const epochNow = () => performance.timeOrigin + performance.now();
+const probe = new Probe();
+const lag = new LagMeter();
+const LAG_PERIOD_MS = 200; // how often the lag and pace shown follow
 
 const tree = new ObjectTree($('tree-pane'), looks, {
   onSelect: select,
@@ -92,18 +67,18 @@ const tree = new ObjectTree($('tree-pane'), looks, {
   onLooksChanged: () => {
     scene.applyLooks(looks);
     scene.refreshHighlight();
-    view.dirty = true;
+    playback.dirty = true;
   },
 });
 const details = new DetailsPane($('details-pane'), {
   onSeek: (time) => {
-    if (!view.run) return;
-    setPlay('paused');
-    moveCursor(view.run.frameAtTime(time));
+    if (!playback.run) return;
+    playback.setPlay('paused');
+    playback.moveCursor(playback.run.frameAtTime(time));
   },
   onPinsChanged: () => panelNow(),
 });
-scene.onMeshState = (index) => tree.showFacts(view.run, index, scene.nodes.get(index)?.meshState);
+scene.onMeshState = (index) => tree.showFacts(playback.run, index, scene.nodes.get(index)?.meshState);
 
 function select(index) {
   tree.select(index);
@@ -113,19 +88,19 @@ function select(index) {
   panelNow();
   if (index === null) return;
   // The pane takes its size now, so that the row it pushes up stays in view.
-  details.update(view.run, view.cursor, settings);
+  details.update(playback.run, playback.cursor, settings);
   tree.scrollToSelected();
   // Stacked (narrow) the pane sits below the tree: it comes into view.
   if (NARROW.matches) $('object-chart').scrollIntoView({ block: 'nearest', inline: 'nearest' });
 }
 
 function panelNow() {
-  view.panelStale = true;
-  view.dirty = true;
+  wiring.panelStale = true;
+  playback.dirty = true;
 }
 
 function rebuild() {
-  const run = view.run;
+  const run = playback.run;
   scene.build(run, settings, looks);
   scene.select(tree.selected);
   tree.build(run, (index) => scene.nodes.get(index)?.meshState ?? 'none');
@@ -134,19 +109,14 @@ function rebuild() {
       ? run.simulation.name || '(unnamed)'
       : '(no simulation record)'
     : 'waiting for the stream…';
-  view.builtTracks = run ? run.tracks.size : -1;
-  view.rebuildDue = false;
+  wiring.builtTracks = run ? run.tracks.size : -1;
+  wiring.rebuildDue = false;
   showRuns();
   panelNow();
 }
 
-function study(run) {
-  view.run = run;
-  view.pinned = Boolean(run) && run !== runs.live;
-  runs.studied = run;
-  if (view.offer === run) view.offer = null;
-  view.cursor = run ? run.endFrame - 1 : -1;
-  rebuild();
+function showRuns() {
+  statusBar.showRuns(runs, playback.run, playback.offer);
 }
 
 function noteMessage(type) {
@@ -154,311 +124,129 @@ function noteMessage(type) {
   log.counts[type] = (log.counts[type] ?? 0) + 1;
 }
 
+// A packet from the feed's worker: its frames filed in the order they came,
+// with the other messages between them where they came.
+function onPacket(packet) {
+  let filed = 0;
+  for (const { at, message } of packet.messages) {
+    fileFrames(packet, filed, at);
+    filed = at;
+    onMessage(message);
+  }
+  fileFrames(packet, filed, packet.frameCount);
+  feed.giveBack(packet);
+}
+
+function fileFrames(packet, from, to) {
+  for (let f = from; f < to; f++) {
+    const time = packet.frames.time[f];
+    const arrived = packet.frames.arrived[f];
+    noteMessage('frame');
+    probe.arrived(time, arrived);
+    if (runs.takePacketFrame(packet, f) === 'frame' && runs.changed === playback.run) {
+      if (playback.run.tracks.size !== wiring.builtTracks) wiring.rebuildDue = true;
+      playback.frameArrived();
+      lag.received(arrived, time);
+    }
+    playback.keepWithinHistory();
+  }
+}
+
 function onMessage(message) {
   noteMessage(message.type);
-  if (probe.on && message.type === 'frame') probe.pending.push([message.time, epochNow()]);
   if (message.type === 'hello') {
     if (message.version !== FEED_VERSION) log.errors.push(`feed version ${message.version}, page ${FEED_VERSION}`);
-    hud.mode.textContent = message.mode === 'replay' ? 'replay' : 'live';
-    timeline.live.textContent = message.mode === 'replay' ? 'Latest' : 'Live';
+    statusBar.showMode(message.mode);
+    controls.showMode(message.mode);
+    tree.meshFolder = message.meshes !== false;
   }
-  if (message.type === 'source') takeSource(message);
-  if (message.type === 'notice') showNotice(message.text);
+  if (message.type === 'source') source.take(message);
+  if (message.type === 'notice') statusBar.showNotice(message.text);
   const change = runs.take(message);
   const about = runs.changed;
   if (change === 'run' && source.superseded) {
     // The same recording from its start: it replaces the run it started over.
-    const old = source.superseded;
-    source.superseded = null;
-    const wasShown = view.run === old;
+    const old = source.takeSuperseded();
+    const wasShown = playback.run === old;
     runs.forget(old);
-    if (wasShown || !view.run) study(runs.live);
+    if (wasShown || !playback.run) playback.study(runs.live);
     showRuns();
   } else if (change === 'run') {
-    if (!view.run || (view.play === 'live' && !view.pinned)) study(runs.live);
-    else view.offer = runs.live;
+    if (!playback.run || (playback.play === 'live' && !playback.pinned)) playback.study(runs.live);
+    else playback.offer = runs.live;
     showRuns();
-  } else if (change === 'objects' && about === view.run) {
+  } else if (change === 'objects' && about === playback.run) {
     // A run of many objects re-announces them one by one: rebuilt once per drawn frame.
-    view.rebuildDue = true;
-  } else if (change === 'frame' && about === view.run) {
-    if (view.run.tracks.size !== view.builtTracks) view.rebuildDue = true;
-    if (view.play === 'live') view.cursor = view.run.endFrame - 1;
-    view.dirty = true;
+    wiring.rebuildDue = true;
   } else if (change === 'end' || message.type === 'reset') {
     showRuns();
-    view.dirty = true;
+    playback.dirty = true;
   }
-  // The bound may have let go of the run shown, or of frames under the cursor.
-  if (view.run && !runs.runs.includes(view.run)) study(runs.live ?? runs.runs[runs.runs.length - 1] ?? null);
-  if (view.run && view.cursor < view.run.firstFrame) view.cursor = view.run.firstFrame;
-  if (view.offer && !runs.runs.includes(view.offer)) view.offer = null;
-}
-
-function takeSource(message) {
-  const state = {
-    paused: Boolean(message.paused),
-    start: Number(message.start) || 0,
-    end: Number(message.end) || 0,
-    rewinds: Number(message.rewinds) || 0,
-  };
-  if (source.state && state.rewinds > source.state.rewinds) source.superseded = runs.live;
-  source.state = state;
-  source.group.hidden = false;
-  source.pause.textContent = state.paused ? 'Play source' : 'Pause source';
-  source.pause.classList.toggle('active', state.paused);
-  source.seek.min = String(state.start);
-  source.seek.max = String(state.end);
-  view.dirty = true;
-}
-
-function showNotice(text) {
-  hud.notice.textContent = String(text ?? '');
-  hud.notice.hidden = !text;
-}
-
-// Where the server's replay stands: the newest frame it has sent.
-function sourceTime() {
-  const run = runs.live ?? view.run;
-  return run && run.endFrame > run.firstFrame ? run.timeOf(run.endFrame - 1) : (source.state?.start ?? 0);
-}
-
-function updateSource() {
-  if (!source.state) return;
-  const at = source.dragging ? Number(source.seek.value) : sourceTime();
-  if (!source.dragging) source.seek.value = String(at);
-  source.time.textContent = `source ${(at / 1000).toFixed(2)} / ${(source.state.end / 1000).toFixed(2)} s`;
-}
-
-function seekSource(time) {
-  // The page follows the replay to the moment sought.
-  if (feed.send({ type: 'control', action: 'seek', time: Math.round(time) })) setPlay('live');
+  playback.keepWithinHistory();
 }
 
 function onStatus(status, delay) {
-  view.connection = status;
-  hud.status.dataset.state = status;
-  hud.status.textContent =
-    status === 'lost'
-      ? `feed lost, reconnecting in ${(delay / 1000).toFixed(1)} s`
-      : status === 'connected'
-        ? 'connected'
-        : 'connecting…';
+  statusBar.showConnection(status, delay);
 }
 
-function runLabel(run) {
-  const name = run.simulation?.name || '(unnamed)';
-  return `run ${run.id}: ${name}${run.ended ? ' (ended)' : ' (live)'}`;
-}
-
-function showRuns() {
-  const options = runs.runs.map((run) => {
-    const option = document.createElement('option');
-    option.value = String(run.id);
-    option.textContent = runLabel(run);
-    return option;
-  });
-  hud.runSelect.replaceChildren(...options);
-  hud.runSelect.value = view.run ? String(view.run.id) : '';
-  hud.runSelect.disabled = runs.runs.length < 2;
-  hud.offer.hidden = !view.offer;
-  if (view.offer) hud.offerText.textContent = `A new run started: ${view.offer.simulation?.name || '(unnamed)'}.`;
-}
-
-// A run still being sent, or the newest one, can be followed live.
-const followable = (run) => Boolean(run) && (run === runs.live || !run.ended);
-
-// `jump`: Live goes to the newest run; following the run shown does not.
-function setPlay(play, { jump = true } = {}) {
-  const run = view.run;
-  if (play === 'live' && jump && runs.live && view.run !== runs.live) study(runs.live);
-  view.play = play;
-  if (play === 'live' && view.run) view.cursor = view.run.endFrame - 1;
-  if (play === 'replay' && run) {
-    if (view.cursor >= run.endFrame - 1) view.cursor = run.firstFrame;
-    view.replayClock = run.timeOf(view.cursor);
-    view.replayWall = performance.now();
-  }
-  runs.studied = view.run;
-  timeline.pause.textContent = play === 'paused' ? 'Resume' : 'Pause';
-  for (const [button, name] of [
-    [timeline.live, 'live'],
-    [timeline.replay, 'replay'],
-    [timeline.pause, 'paused'],
-  ])
-    button.classList.toggle('active', view.play === name);
-  panelNow();
-}
-
-// Pause holds the moment; Resume plays on from it.
-function togglePause() {
-  setPlay(view.play === 'paused' ? 'replay' : 'paused');
-}
-
-function moveCursor(frame) {
-  const run = view.run;
-  if (!run || run.endFrame === run.firstFrame) return;
-  view.cursor = Math.max(run.firstFrame, Math.min(frame, run.endFrame - 1));
-  if (view.play === 'replay') {
-    view.replayClock = run.timeOf(view.cursor);
-    view.replayWall = performance.now();
-  }
-  panelNow();
-}
-
-function step(frames) {
-  if (view.play !== 'paused') setPlay('paused');
-  moveCursor(view.cursor + frames);
-}
-
-function goToEnd() {
-  if (followable(view.run)) setPlay('live', { jump: false });
-  else {
-    setPlay('paused');
-    moveCursor(view.run ? view.run.endFrame - 1 : -1);
-  }
-}
-
-timeline.pause.addEventListener('click', togglePause);
-timeline.live.addEventListener('click', () => setPlay('live'));
-timeline.replay.addEventListener('click', () => setPlay('replay'));
-$('step-back').addEventListener('click', () => step(-1));
-$('step-forward').addEventListener('click', () => step(1));
-$('go-start').addEventListener('click', () => {
-  setPlay('paused');
-  moveCursor(view.run ? view.run.firstFrame : 0);
-});
-$('go-end').addEventListener('click', goToEnd);
-timeline.slider.addEventListener('input', () => {
-  if (view.play !== 'paused') setPlay('paused');
-  if (view.run) moveCursor(view.run.firstFrame + Number(timeline.slider.value));
-});
-source.pause.addEventListener('click', () => {
-  if (source.state) feed.send({ type: 'control', action: source.state.paused ? 'play' : 'pause' });
-});
-source.seek.addEventListener('input', () => {
-  source.dragging = true;
-  updateSource();
-});
-source.seek.addEventListener('change', () => {
-  source.dragging = false;
-  seekSource(Number(source.seek.value));
-});
-hud.runSelect.addEventListener('change', () => {
-  const run = runs.byId(Number(hud.runSelect.value));
-  if (!run || run === view.run) return;
-  study(run);
-  setPlay(followable(run) ? 'live' : 'paused', { jump: false });
+// The runs held, and the offer of a new one.
+statusBar.runSelect.addEventListener('change', () => {
+  const run = runs.byId(Number(statusBar.runSelect.value));
+  if (!run || run === playback.run) return;
+  playback.study(run);
+  playback.setPlay(playback.followable(run) ? 'live' : 'paused', { jump: false });
 });
 $('switch-run').addEventListener('click', () => {
-  if (!view.offer) return;
-  study(view.offer);
-  setPlay('live');
+  if (!playback.offer) return;
+  playback.study(playback.offer);
+  playback.setPlay('live');
 });
 $('dismiss-run').addEventListener('click', () => {
-  view.offer = null;
+  playback.offer = null;
   showRuns();
 });
 
-document.addEventListener('keydown', (event) => {
-  if (event.target.closest?.('input, select, textarea') && event.target.type !== 'range') return;
-  if (event.ctrlKey || event.metaKey || event.altKey) return;
-  const many = event.shiftKey ? 10 : 1;
-  const actions = {
-    ' ': togglePause,
-    ArrowLeft: () => step(-many),
-    ArrowRight: () => step(many),
-    Home: () => $('go-start').click(),
-    End: goToEnd,
-  };
-  const action = actions[event.key];
-  if (!action) return;
-  event.preventDefault();
-  action();
-});
-
-function advanceReplay(now) {
-  const run = view.run;
-  if (!run || run.endFrame === run.firstFrame) return;
-  const speed = Number(timeline.speed.value) || 1;
-  view.replayClock += (now - view.replayWall) * speed;
-  view.replayWall = now;
-  const before = view.cursor;
-  while (view.cursor + 1 < run.endFrame && run.timeOf(view.cursor + 1) <= view.replayClock) view.cursor++;
-  if (view.cursor !== before) view.dirty = true;
-  if (view.cursor < run.endFrame - 1) return;
-  if (timeline.loop.checked) {
-    view.cursor = run.firstFrame;
-    view.replayClock = run.timeOf(view.cursor);
-    view.dirty = true;
-  } else if (followable(run)) setPlay('live', { jump: false });
-  else setPlay('paused');
-}
-
-function updateHud() {
-  const run = view.run;
-  const held = run ? run.endFrame - run.firstFrame : 0;
-  const position = run && held > 0 ? view.cursor - run.firstFrame : -1;
-  hud.time.textContent = position >= 0 ? (run.timeOf(view.cursor) / 1000).toFixed(3) : '–';
-  hud.frames.textContent = `${position + 1} / ${held}`;
-  const missed = run ? run.missed : 0;
-  hud.missed.textContent = String(missed);
-  hud.missed.parentElement.classList.toggle('warn', missed > 0);
-  timeline.slider.max = String(Math.max(0, held - 1));
-  timeline.slider.value = String(Math.max(0, position));
-  document.body.classList.toggle('ended', Boolean(run?.ended));
-  const cut = Boolean(run?.historyCut);
-  hud.historyStart.hidden = !cut;
-  if (cut) hud.historyStart.textContent = `history from ${(run.timeOf(run.firstFrame) / 1000).toFixed(2)} s`;
-  updateTicks(run, held);
-  updateSource();
-}
-
-function updateTicks(run, held) {
-  const start = held > 0 ? run.timeOf(run.firstFrame) : 0;
-  const end = held > 0 ? run.timeOf(run.endFrame - 1) : 0;
-  const key = `${start}:${Math.floor(end / 250)}`;
-  if (key === view.ticksKey) return;
-  view.ticksKey = key;
-  const span = end - start;
-  hud.ticks.replaceChildren(
-    ...ticks(start, end).map(({ time, label }) => {
-      const tick = document.createElement('span');
-      tick.textContent = label;
-      tick.style.left = `${span > 0 ? ((time - start) / span) * 100 : 0}%`;
-      return tick;
-    }),
-  );
+// The test hook's way to make the page fall behind: busy for `ms` per frame.
+function busyFor(ms) {
+  const end = performance.now() + ms;
+  while (performance.now() < end);
 }
 
 function animate(now) {
   const started = probe.on ? performance.now() : 0;
-  if (view.rebuildDue) rebuild();
-  if (view.play === 'replay') advanceReplay(now);
-  if (view.dirty || view.run !== view.shownRun) {
-    if (probe.on) probe.drawn++;
-    scene.show(view.run, view.cursor, settings);
-    view.shownCursor = view.cursor;
-    view.shownRun = view.run;
-    updateHud();
-    view.dirty = false;
+  if (wiring.slowDownMs > 0) busyFor(wiring.slowDownMs);
+  if (wiring.rebuildDue) rebuild();
+  if (playback.play === 'replay') playback.advance(now, controls.speed, controls.looping);
+  const draw = playback.dirty || playback.run !== playback.shownRun;
+  if (draw) {
+    probe.drew();
+    scene.show(playback.run, playback.cursor, settings);
+    playback.shown();
+    if (playback.play === 'live') lag.drawnLive(Probe.now());
+  }
+  if (playback.play !== 'live') lag.notLive();
+  // The picture first: the renderer works on it while the page lays out the rest.
+  scene.render();
+  if (draw) {
+    statusBar.update(playback.run, playback.cursor);
+    controls.update(playback.run, playback.cursor);
+    source.update();
   }
   // A live run moves on every frame; its panel follows a few times a second.
-  const due = now - view.lastPanel >= (view.play === 'live' ? PANEL_PERIOD_MS : 0);
-  if (view.panelStale || (due && view.shownCursor !== view.panelCursor)) {
-    details.update(view.run, view.cursor, settings);
-    if (view.run) tree.updateAttributes(view.run, view.cursor);
-    view.panelCursor = view.shownCursor;
-    view.panelStale = false;
-    view.lastPanel = now;
+  const due = now - wiring.lastPanel >= (playback.play === 'live' ? PANEL_PERIOD_MS : 0);
+  if (wiring.panelStale || (due && playback.shownCursor !== wiring.panelCursor)) {
+    details.update(playback.run, playback.cursor, settings);
+    if (playback.run) tree.updateAttributes(playback.run, playback.cursor);
+    wiring.panelCursor = playback.shownCursor;
+    wiring.panelStale = false;
+    wiring.lastPanel = now;
   }
-  scene.render();
-  if (probe.on) {
-    const drawnAt = epochNow();
-    for (const [time, arrived] of probe.pending) if (probe.done.length < 1e6) probe.done.push([time, arrived, drawnAt]);
-    probe.pending.length = 0;
-    probe.scriptMs += performance.now() - started;
+  if (now - wiring.lastLag >= LAG_PERIOD_MS) {
+    const epoch = Probe.now();
+    statusBar.showLag(playback.play === 'live' ? lag.lagMs(epoch) : null, lag.pace(epoch));
+    wiring.lastLag = now;
   }
+  probe.frameEnded(started);
   requestAnimationFrame(animate);
 }
 
@@ -495,83 +283,20 @@ viewport.addEventListener('pointerup', (event) => {
   select(scene.pick(event.clientX, event.clientY));
 });
 
-// Test and debugging handle: read-only views of what the page shows.
-window.wenloxView = {
-  state: () => {
-    const run = view.run;
-    const held = run ? run.endFrame - run.firstFrame : 0;
-    const at = (frame) => (run && frame >= run.firstFrame && frame < run.endFrame ? run.timeOf(frame) : null);
-    return {
-      connection: view.connection,
-      play: view.play,
-      cursor: run ? view.cursor - run.firstFrame : -1,
-      frames: held,
-      missed: run ? run.missed : 0,
-      ended: Boolean(run?.ended),
-      time: at(view.cursor),
-      shownTime: view.shownRun === run ? at(view.shownCursor) : null,
-      simulation: run?.simulation ?? null,
-      objects: run ? [...run.objects.values()].map((o) => ({ index: o.index, name: o.name, parent: o.parent })) : [],
-      run: run?.id ?? null,
-      liveRun: runs.live?.id ?? null,
-      offer: view.offer?.id ?? null,
-      runs: runs.runs.map((r) => ({
-        id: r.id,
-        name: r.simulation?.name ?? null,
-        frames: r.endFrame - r.firstFrame,
-        missed: r.missed,
-        cut: r.historyCut,
-        firstTime: r.endFrame > r.firstFrame ? r.timeOf(r.firstFrame) : null,
-        lastTime: r.endFrame > r.firstFrame ? r.timeOf(r.endFrame - 1) : null,
-        ended: r.ended,
-      })),
-      pinned: view.pinned,
-      historyStart: run && held > 0 ? { time: run.timeOf(run.firstFrame), cut: run.historyCut } : null,
-      historyBytes: runs.bytes,
-      historyBound: runs.historyBytes,
-      selected: tree.selected,
-      source: source.state ? { ...source.state } : null,
-      notice: hud.notice.hidden ? null : hud.notice.textContent,
-    };
-  },
-  messages: () => ({ types: [...log.types], counts: { ...log.counts }, errors: [...log.errors] }),
-  positionOf: (index) => scene.worldPositionOf(index),
-  // The trail as drawn, and the times of its points.
-  trailOf: (index) => {
-    const points = scene.trailOf(index);
-    const run = view.shownRun;
-    if (!points || !run) return null;
-    const end = run.sampleAt(index, view.shownCursor);
-    const track = run.tracks.get(index);
-    const times = [];
-    for (let s = end - points.length / 3 + 1; s <= end; s++) times.push(run.timeOf(track.columns.frame[track.slot(s)]));
-    return { points, times };
-  },
-  meshState: (index) => scene.nodes.get(index)?.meshState ?? null,
-  // Controls of a replay the server plays, as the page's own buttons send them.
-  source: {
-    pause: () => feed.send({ type: 'control', action: 'pause' }),
-    play: () => feed.send({ type: 'control', action: 'play' }),
-    seek: (time) => seekSource(time),
-  },
-  // The colours the object's shape is drawn in, and its size in metres along the stream's axes.
-  shapeLook: (index) => scene.shapeLook(index),
-  drawnPixels: () => scene.countDrawnPixels(),
-  settings: () => ({ ...settings }),
-  // Measuring: start() clears; take() hands over [time, arrived, drawn] per
-  // frame, the frames drawn and the time spent drawing them.
-  probe: {
-    start: () => Object.assign(probe, { on: true, pending: [], done: [], drawn: 0, scriptMs: 0 }),
-    take: () => {
-      const taken = { frames: probe.done, drawn: probe.drawn, scriptMs: probe.scriptMs };
-      Object.assign(probe, { done: [], drawn: 0, scriptMs: 0 });
-      return taken;
-    },
-  },
-};
-
+installHandle({
+  playback,
+  runs,
+  statusBar,
+  tree,
+  source,
+  scene,
+  settings,
+  log,
+  probe,
+  slowDown: (ms) => (wiring.slowDownMs = Math.max(0, Number(ms) || 0)),
+});
 bindLayout();
-const feed = new Feed({ onMessage, onStatus });
+const feed = new Feed({ onPacket, onStatus });
 feed.connect();
-setPlay('live');
+playback.setPlay('live');
 requestAnimationFrame(animate);
