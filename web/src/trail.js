@@ -24,6 +24,23 @@ export function ancestry(run, index) {
   return chain;
 }
 
+// Each run's chains, until its objects are announced again (a new map).
+const chains = new WeakMap(); // run -> {objects, byIndex}
+
+function chainOf(run, index) {
+  let cache = chains.get(run);
+  if (!cache || cache.objects !== run.objects) {
+    cache = { objects: run.objects, byIndex: new Map() };
+    chains.set(run, cache);
+  }
+  let chain = cache.byIndex.get(index);
+  if (!chain) {
+    chain = ancestry(run, index);
+    cache.byIndex.set(index, chain);
+  }
+  return chain;
+}
+
 // World position (the stream's axes) of sample `sample` of object `index`,
 // into `out` (3 numbers); parents that have no sample yet count as not moved.
 export function composePosition(run, index, sample, settings, out) {
@@ -33,7 +50,7 @@ export function composePosition(run, index, sample, settings, out) {
   const point = scratch.point.set(values[slot * 6], values[slot * 6 + 1], values[slot * 6 + 2]);
   for (let i = 0; i < 3; i++) if (!Number.isFinite(point.getComponent(i))) point.setComponent(i, 0);
   if (settings.frame === 'parent') {
-    const chain = ancestry(run, index);
+    const chain = chainOf(run, index);
     const k = frame[slot];
     for (let i = 1; i < chain.length; i++) {
       if (!run.valuesInto(chain[i], k, scratch.values)) continue;
@@ -48,11 +65,11 @@ export function composePosition(run, index, sample, settings, out) {
   return out;
 }
 
-// Fills `target` (Float32Array, 3 per point) with the trail of object `index`
+// Fills `target` (Float32Array, 3 per point, from `from` on) with the trail of object `index`
 // ending at frame k: at most `length` samples, oldest first. `stamp` names the
 // pose reading (a new one for every change of settings that moves poses).
 // Returns the number of points.
-export function trailPoints(run, index, k, length, settings, stamp, target) {
+export function trailPoints(run, index, k, length, settings, stamp, target, from = 0) {
   const end = run.sampleAt(index, k);
   if (end < 0 || length <= 0) return 0;
   const track = run.tracks.get(index);
@@ -69,9 +86,9 @@ export function trailPoints(run, index, k, length, settings, stamp, target) {
       world[slot * 3 + 2] = point[2];
       worldStamp[slot] = stamp;
     }
-    target[n * 3] = world[slot * 3];
-    target[n * 3 + 1] = world[slot * 3 + 1];
-    target[n * 3 + 2] = world[slot * 3 + 2];
+    target[from + n * 3] = world[slot * 3];
+    target[from + n * 3 + 1] = world[slot * 3 + 1];
+    target[from + n * 3 + 2] = world[slot * 3 + 2];
   }
   return n;
 }
