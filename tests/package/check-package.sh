@@ -223,6 +223,9 @@ if ! "${UNSHARE[@]}" true 2>/dev/null; then
     HIDDEN_RUNS=0
 fi
 SKIPPED=()
+# What a package's "passed" covers.
+CHECKED=""
+[ "$HIDDEN_RUNS" -eq 1 ] || CHECKED=" (its files; its run skipped)"
 
 SCRATCH="$(mktemp -d "${TMPDIR:-/tmp}/wenlox-package.XXXXXX")"
 trap 'rm -rf "$SCRATCH"' EXIT
@@ -309,7 +312,7 @@ check_zip() {
     check_windows_binaries "$root" "$kind"
     KIND="$kind" BIN="$root" EXE=.exe WEB="$root/web" MODEL="$root/examples/demo.json" \
         SOURCE="$root/source" RECIPE="$root/BUILD-WITH-MEX.txt" HOST_LINK="$root/libwenlox_host.dll" run_hidden
-    note "zip passed: $(basename "$zip")"
+    note "zip passed$CHECKED: $(basename "$zip")"
 }
 
 # Every RUNPATH of the package's ELF files stays inside the package.
@@ -351,7 +354,7 @@ check_deb() {
         grep -q "\b$dependency\b" <<<"$field" || fail "the .deb does not depend on $dependency: $field"
     done
     check_linux_tree "$SCRATCH/deb/usr"
-    note "deb passed: $(basename "$deb") (Depends: $field)"
+    note "deb passed$CHECKED: $(basename "$deb") (Depends: $field)"
 }
 
 # The tarball holds what the .deb installs under /usr; where both are given, the .deb is
@@ -368,7 +371,7 @@ check_tarball() {
     else
         KIND=linux check_linux_tree "$root"
     fi
-    note "tarball passed: $(basename "$tarball")"
+    note "tarball passed$CHECKED: $(basename "$tarball")"
 }
 
 VERSION_NUMBER="${VERSION%%+*}"
