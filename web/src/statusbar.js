@@ -88,8 +88,10 @@ export class StatusBar {
     const behind = lagMs !== null && lagMs > BEHIND_MS;
     this.lagShown = { ms: lagMs, pace, behind, trailStride: this.trailStride };
     const lag = lagMs === null ? '–' : behind ? `behind by ${seconds(lagMs)}` : seconds(lagMs);
-    const thinned = this.trailStride > 1 ? ` · trails thinned to 1 sample in ${this.trailStride}` : '';
+    // Short: the bar has little room on a narrow screen; the title says it in full.
+    const thinned = this.trailStride > 1 ? ` · trails 1/${this.trailStride}` : '';
     setText(this.lag, lag + thinned);
+    this.lag.title = this.trailStride > 1 ? `trails drawn through 1 sample in ${this.trailStride}, to keep up` : '';
     setClass(this.lag.parentElement, 'warn', behind || this.trailStride > 1);
     setText(this.pace, pace === null ? '–' : `${pace.toFixed(2)}×`);
   }
