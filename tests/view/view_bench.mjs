@@ -1,6 +1,9 @@
 // The live view's section of ./run bench: headless Chromium against the real
 // wenlox-recv, fed over loopback by a stand-in for the blocks.
 //   node tests/view/view_bench.mjs [PATH/TO/wenlox-recv] [--heap-seconds S] [--trail POINTS]
+//                                  [--rows OBJECTS@HZ,...]
+// --rows runs only the latency rows named (the 3-object row at 100 Hz, the
+// ratios' base, always runs); --heap-seconds 0 leaves out the memory run.
 // Latency is from the step's write to the socket (where the block's sendData
 // hands it over) to the end of the page's animation frame that drew it; the
 // floor is from the same write to the frame's arrival in the page (in its
@@ -19,6 +22,7 @@ const option = (name, fallback) => {
 const recvPath = args.find((a) => !a.startsWith('--') && !/^\d/.test(a)) ?? process.env.WENLOX_RECV;
 const HEAP_SECONDS = option('--heap-seconds', 600); // simulated time of the memory run
 const LATENCY_SECONDS = option('--latency-seconds', 6);
+const ROWS = args.includes('--rows') ? args[args.indexOf('--rows') + 1].split(',') : null;
 const TRAIL = option('--trail', null); // the page's trail length (Settings); its default without
 const epochNow = () => performance.timeOrigin + performance.now();
 
@@ -173,19 +177,27 @@ try {
   console.log('objects   rate   frames   latency p50   p99 ms   floor p50   p99 ms   p99 / 3-object p99   script/frame ms   main thread busy');
   // The ratio's base is the 3-object row at 100 Hz of this run.
   let base = null;
-  for (const [objects, hz] of [
+  const rows = [
     [3, 100],
     [3, 60],
     [256, 60],
     [256, 100],
     [256, 255],
-  ]) {
+  ].filter(([objects, hz], i) => i === 0 || !ROWS || ROWS.includes(`${objects}@${hz}`));
+  for (const [objects, hz] of rows) {
     const r = await latencyRun(receiver, page, cdp, objects, hz);
     base ??= r.p99;
     console.log(
       `${String(objects).padStart(7)} ${String(hz).padStart(4)} Hz ${String(r.frames).padStart(8)} ${ms(r.p50).padStart(13)} ${ms(r.p99).padStart(8)} ${ms(r.floor50).padStart(11)} ${ms(r.floor99).padStart(8)} ${(r.p99 / base).toFixed(2).padStart(20)} ${ms(r.scriptPerFrame).padStart(17)} ${`${(100 * r.busy).toFixed(0)} %`.padStart(18)}`,
     );
   }
+  if (HEAP_SECONDS > 0) await heapReport(receiver, page, cdp);
+} finally {
+  await browser.close();
+  await stopTool(receiver);
+}
+
+async function heapReport(receiver, page, cdp) {
   const h = await heapRun(receiver, page, cdp);
   const mb = (bytes) => (bytes / 2 ** 20).toFixed(1);
   console.log(
@@ -195,7 +207,4 @@ try {
       `history from ${(h.state.historyStart.time / 1000).toFixed(1)} s, script ${ms(h.scriptPerFrame)} ms per drawn frame ` +
       `(${h.drawn} drawn, each after many frames filed)`,
   );
-} finally {
-  await browser.close();
-  await stopTool(receiver);
 }

@@ -1,5 +1,6 @@
 // The tests' and the benchmark's handle on the page (window.wenloxView):
 // read-only views of what it shows, the controls a user has, and a probe.
+import { drawnSample, trailSpan } from './trail.js';
 
 // For measuring: when each frame arrived and when the page drew it (epoch ms).
 export class Probe {
@@ -109,15 +110,17 @@ export function installHandle(parts) {
     messages: () => ({ types: [...log.types], counts: { ...log.counts }, errors: [...log.errors] }),
     positionOf: (index) => scene.worldPositionOf(index),
     // The trail as drawn, and the times of its points.
+    // The trail as drawn, the times of its points and the samples it spans.
     trailOf: (index) => {
       const points = scene.trailOf(index);
       const run = playback.shownRun;
       if (!points || !run) return null;
-      const end = run.sampleAt(index, playback.shownCursor);
+      const span = trailSpan(run, index, playback.shownCursor, settings.trail);
       const track = run.tracks.get(index);
       const times = [];
-      for (let s = end - points.length / 3 + 1; s <= end; s++) times.push(run.timeOf(track.columns.frame[track.slot(s)]));
-      return { points, times };
+      for (let s = span?.start ?? 0; span && s <= span.end; s++)
+        if (drawnSample(s, span.start, span.end, scene.trailStride)) times.push(run.timeOf(track.columns.frame[track.slot(s)]));
+      return { points, times, samples: span ? span.end - span.start + 1 : 0 };
     },
     meshState: (index) => scene.nodes.get(index)?.meshState ?? null,
     // Controls of a replay the server plays, as the page's own buttons send them.

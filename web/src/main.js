@@ -3,6 +3,7 @@ import 'uplot/dist/uPlot.min.css';
 import '../style.css';
 import { ReplayControls } from './controls.js';
 import { DetailsPane } from './details.js';
+import { DrawBudget } from './draw-budget.js';
 import { Feed, FEED_VERSION } from './feed.js';
 import { installHandle, Probe } from './handle.js';
 import { LagMeter } from './lag.js';
@@ -55,6 +56,7 @@ const wiring = {
 const log = { types: [], counts: {}, errors: [] };
 const probe = new Probe();
 const lag = new LagMeter();
+const budget = new DrawBudget();
 
 const tree = new ObjectTree($('tree-pane'), looks, {
   onSelect: select,
@@ -233,6 +235,12 @@ function animate(now) {
   if (playback.play !== 'live') lag.notLive();
   // The picture first: the renderer works on it while the page lays out the rest.
   scene.render();
+  const stride = budget.frame(now, draw, scene.trails.slots * settings.trail);
+  if (stride !== scene.trailStride) {
+    scene.trailStride = stride;
+    statusBar.showTrailStride(stride);
+    playback.dirty = true;
+  }
   if (draw) {
     statusBar.update(playback.run, playback.cursor);
     controls.update(playback.run, playback.cursor);

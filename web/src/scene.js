@@ -103,6 +103,7 @@ export class ViewScene {
     this.following = null;
     this.labels = false;
     this.poseStamp = 1;
+    this.trailStride = 1; // the trails draw every trailStride-th sample (see DrawBudget)
     this.resize();
     new ResizeObserver(() => this.resize()).observe(container);
   }
@@ -299,8 +300,17 @@ export class ViewScene {
     const end = run.sampleAt(entry.index, k);
     const first = run.tracks.get(entry.index)?.first;
     const drawn = entry.trailDrawn;
-    if (drawn.run === run.id && drawn.end === end && drawn.length === length && drawn.stamp === this.poseStamp && drawn.first === first)
+    const stride = this.trailStride;
+    if (
+      drawn.run === run.id &&
+      drawn.end === end &&
+      drawn.length === length &&
+      drawn.stamp === this.poseStamp &&
+      drawn.first === first &&
+      drawn.stride === stride
+    )
       return;
+    drawn.stride = stride;
     drawn.run = run.id;
     drawn.end = end;
     drawn.length = length;
@@ -308,7 +318,8 @@ export class ViewScene {
     drawn.first = first;
     const { trails } = this;
     const slot = entry.trailSlot;
-    trails.filled(slot, trailPoints(run, entry.index, k, length, settings, this.poseStamp, trails.positions, trails.offsetOf(slot)));
+    const count = trailPoints(run, entry.index, k, length, settings, this.poseStamp, trails.positions, trails.offsetOf(slot), stride);
+    trails.filled(slot, count);
   }
 
   select(index) {

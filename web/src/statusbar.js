@@ -22,7 +22,14 @@ export class StatusBar {
     this.lag = $('lag');
     this.pace = $('pace');
     this.connection = 'connecting';
-    this.lagShown = { ms: null, pace: null, behind: false };
+    this.lagShown = { ms: null, pace: null, behind: false, trailStride: 1 };
+    this.trailStride = 1;
+  }
+
+  // The trails draw every stride-th sample, to keep up (see DrawBudget).
+  showTrailStride(stride) {
+    this.trailStride = stride;
+    this.showLag(this.lagShown.ms, this.lagShown.pace);
   }
 
   showConnection(status, delay) {
@@ -79,9 +86,13 @@ export class StatusBar {
   // without frames of late.
   showLag(lagMs, pace) {
     const behind = lagMs !== null && lagMs > BEHIND_MS;
-    this.lagShown = { ms: lagMs, pace, behind };
-    setText(this.lag, lagMs === null ? '–' : behind ? `behind by ${seconds(lagMs)}` : seconds(lagMs));
-    setClass(this.lag.parentElement, 'warn', behind);
+    this.lagShown = { ms: lagMs, pace, behind, trailStride: this.trailStride };
+    const lag = lagMs === null ? '–' : behind ? `behind by ${seconds(lagMs)}` : seconds(lagMs);
+    // Short: the bar has little room on a narrow screen; the title says it in full.
+    const thinned = this.trailStride > 1 ? ` · trails 1/${this.trailStride}` : '';
+    setText(this.lag, lag + thinned);
+    this.lag.title = this.trailStride > 1 ? `trails drawn through 1 sample in ${this.trailStride}, to keep up` : '';
+    setClass(this.lag.parentElement, 'warn', behind || this.trailStride > 1);
     setText(this.pace, pace === null ? '–' : `${pace.toFixed(2)}×`);
   }
 }

@@ -65,19 +65,35 @@ export function composePosition(run, index, sample, settings, out) {
   return out;
 }
 
-// Fills `target` (Float32Array, 3 per point, from `from` on) with the trail of object `index`
-// ending at frame k: at most `length` samples, oldest first. `stamp` names the
-// pose reading (a new one for every change of settings that moves poses).
-// Returns the number of points.
-export function trailPoints(run, index, k, length, settings, stamp, target, from = 0) {
+// Whether sample s of a trail from `start` to `end` is drawn when only every
+// `stride`-th is: its ends always, and between them the samples on the
+// stride's grid, so that a point once drawn stays put as the trail moves on.
+export function drawnSample(s, start, end, stride) {
+  return stride <= 1 || s === start || s === end || s % stride === 0;
+}
+
+// The first sample of object `index`'s trail of `length` samples ending at
+// frame k, and its last; null when there is none.
+export function trailSpan(run, index, k, length) {
   const end = run.sampleAt(index, k);
-  if (end < 0 || length <= 0) return 0;
+  if (end < 0 || length <= 0) return null;
+  return { start: Math.max(run.tracks.get(index).first, end - length + 1), end };
+}
+
+// Fills `target` (Float32Array, 3 per point, from `from` on) with the trail of object `index`
+// ending at frame k: at most `length` samples, oldest first, every `stride`-th
+// of them (see drawnSample). `stamp` names the pose reading (a new one for
+// every change of settings that moves poses). Returns the number of points.
+export function trailPoints(run, index, k, length, settings, stamp, target, from = 0, stride = 1) {
+  const span = trailSpan(run, index, k, length);
+  if (!span) return 0;
+  const { start, end } = span;
   const track = run.tracks.get(index);
-  const start = Math.max(track.first, end - length + 1);
   const { world, worldStamp } = track.columns;
   const point = [0, 0, 0];
   let n = 0;
-  for (let s = start; s <= end; s++, n++) {
+  for (let s = start; s <= end; s++) {
+    if (!drawnSample(s, start, end, stride)) continue;
     const slot = track.slot(s);
     if (worldStamp[slot] !== stamp) {
       composePosition(run, index, s, settings, point);
@@ -89,6 +105,7 @@ export function trailPoints(run, index, k, length, settings, stamp, target, from
     target[from + n * 3] = world[slot * 3];
     target[from + n * 3 + 1] = world[slot * 3 + 1];
     target[from + n * 3 + 2] = world[slot * 3 + 2];
+    n++;
   }
   return n;
 }

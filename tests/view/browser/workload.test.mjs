@@ -153,7 +153,8 @@ describe('trails of a child object', { timeout: SUITE_DEADLINE_MS, skip }, () =>
       settings: window.wenloxView.settings(),
       frames: window.wenloxView.state().cursor + 1,
     }));
-    assert.equal(trail.times.length, Math.min(settings.trail, frames), 'points in the trail');
+    assert.equal(trail.samples, Math.min(settings.trail, frames), 'samples the trail spans');
+    assert.equal(trail.points.length, 3 * trail.times.length, 'points in the trail');
     trail.times.forEach((time, i) => {
       const expected = tipInWorld(time);
       const drawn = trail.points.slice(3 * i, 3 * i + 3);

@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import * as THREE from 'three';
+import { DrawBudget } from '../../../web/src/draw-budget.js';
 import { fileFrameText } from '../../../web/src/frame-text.js';
 import { LagMeter } from '../../../web/src/lag.js';
 import { newPacket } from '../../../web/src/packet.js';
@@ -10,7 +11,7 @@ import { applyGeometry, applyValues, DEFAULT_SETTINGS } from '../../../web/src/p
 import { Ring } from '../../../web/src/ring.js';
 import { RunList } from '../../../web/src/runs.js';
 import { ticks } from '../../../web/src/timeline.js';
-import { trailPoints } from '../../../web/src/trail.js';
+import { drawnSample, trailPoints } from '../../../web/src/trail.js';
 
 const frame = (seq, time, ...objects) => ({
   type: 'frame',
@@ -376,6 +377,47 @@ describe('trails', () => {
     ]));
     list.take(frame(0, 0, [0, 1], [1, 1]));
     assert.equal(trail(list.live, 0, 1, DEFAULT_SETTINGS).length, 3);
+  });
+});
+
+describe('thinned trails', () => {
+  test('keep their ends and the points on the stride grid', () => {
+    const cases = [
+      [3, 12, 1, [3, 4, 5, 6, 7, 8, 9, 10, 11, 12]],
+      [3, 12, 4, [3, 4, 8, 12]],
+      [5, 13, 4, [5, 8, 12, 13]],
+      [7, 7, 8, [7]],
+    ];
+    for (const [start, end, stride, expected] of cases) {
+      const drawn = [];
+      for (let s = start; s <= end; s++) if (drawnSample(s, start, end, stride)) drawn.push(s);
+      assert.deepEqual(drawn, expected, `${start}..${end} by ${stride}`);
+    }
+  });
+
+  // Frames 40 ms apart overrun a 60 Hz frame; 10 ms apart are well within it.
+  const run = (budget, count, gap, points, drew = true) => {
+    for (let i = 0; i < count; i++) budget.frame((budget.last ?? 0) + gap, drew, points);
+    return budget.stride;
+  };
+
+  test('thin when drawn frames keep overrunning, and only for many points', () => {
+    const cases = [
+      ['many points, overrunning', 5, 40, 51200, true, 2],
+      ['few points, overrunning', 50, 40, 600, true, 1],
+      ['frames not drawn', 50, 40, 51200, false, 1],
+      ['within the frame', 50, 10, 51200, true, 1],
+      ['at most 1 in 8', 100, 40, 51200, true, 8],
+    ];
+    for (const [label, count, gap, points, drew, stride] of cases) assert.equal(run(new DrawBudget(), count, gap, points, drew), stride, label);
+  });
+
+  test('come back after calm frames, later each time they were thinned', () => {
+    const budget = new DrawBudget();
+    run(budget, 5, 40, 51200);
+    assert.equal(budget.stride, 2);
+    assert.equal(run(budget, 359, 10, 51200), 2, 'not yet');
+    assert.equal(run(budget, 1, 10, 51200), 1);
   });
 });
 
