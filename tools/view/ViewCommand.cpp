@@ -80,14 +80,18 @@ ViewSink::ViewSink(LiveView& view, std::optional<double> pace, std::function<boo
 
 void ViewSink::connectionStarted(int connectionNumber) {
     if (pacer_) pacer_->restart();
+    inTime_ = {};
     connection_ = connectionNumber;
     view_.connectionStarted(connectionNumber);
 }
 
 void ViewSink::record(const SimData& record, const MessageBytes&) {
     if (pacer_ && record.getType() == kCoordinateType &&
-        !pacer_->waitUntilDue(record.time / 1000.0))
+        !pacer_->waitUntilDue(record.time / 1000.0)) {
         pacer_.reset();
+        stopped_ = true;
+    }
+    if (!stopped_) inTime_.note(record);
     view_.record(record, connection_);
 }
 
@@ -104,6 +108,7 @@ public:
     ReplaySink(LiveView& view, ReplayPacing& pacing) : view_(view), pacing_(pacing) {}
 
     void connectionStarted(int connectionNumber) override {
+        inTime_ = {};
         view_.connectionStarted(connectionNumber);
     }
 
@@ -114,15 +119,18 @@ public:
             // Once a stop is requested, the rest goes at once.
             stopped_ = due == ReplayPacing::Due::stop;
         }
+        if (!stopped_) inTime_.note(record);
         view_.record(record);
     }
 
     void connectionEnded(const ConnectionSummary&) override { view_.connectionEnded(); }
+    const PlayedInTime& inTime() const { return inTime_; }
 
 private:
     LiveView& view_;
     ReplayPacing& pacing_;
     bool stopped_ = false;
+    PlayedInTime inTime_;
 };
 
 // The first and last coordinate times of a recording, for the pages' seek.
@@ -152,14 +160,26 @@ void obey(ReplayPacing& pacing, const ViewControl& control) {
     }
 }
 
+// What the replay got to: the whole recording, or as far as its pace had got when Ctrl-C
+// came (the rest then went to the view at once).
+void tellPlayed(const ConnectionSummary& summary, const PlayedInTime& inTime,
+                const std::string& path, std::ostream& out) {
+    if (summary.end == StreamEnd::interrupted)
+        out << "interrupted at t = " << inTime.reachedMs / 1000.0 << " s: " << inTime.records
+            << " of " << summary.records() << " records from " << path
+            << " were played into the view in time" << std::endl;
+    else
+        out << "played " << summary.records() << " records from " << path
+            << " into the view; Ctrl-C ends" << std::endl;
+}
+
 // A FIFO or a device reads only once: it plays through, without the pages' controls.
 int playOnce(const std::string& path, const ViewCommandOptions& options, std::ostream& out,
              const std::function<bool()>& stopRequested, const RecordingOpener& open) {
     std::unique_ptr<LiveView> view = startView(options, true, out);
     ViewSink sink(*view, options.pace.value_or(1.0), stopRequested);
     ConnectionSummary summary = open(path, stopRequested)->receive(sink);
-    out << "played " << summary.records() << " records from " << path
-        << " into the view; Ctrl-C ends" << std::endl;
+    tellPlayed(summary, sink.inTime(), path, out);
     serveUntilStopped(stopRequested);
     return summary.damaged() ? 2 : 0;
 }
@@ -195,9 +215,7 @@ int playIntoView(const std::string& path, const ViewCommandOptions& options, std
             pacing.startedOver();
             continue;
         }
-        if (!told)
-            out << "played " << summary.records() << " records from " << path
-                << " into the view; Ctrl-C ends" << std::endl;
+        if (!told) tellPlayed(summary, sink.inTime(), path, out);
         told = true;
         if (pacing.waitAtEnd() == ReplayPacing::Due::stop) break;
         pacing.startedOver();
@@ -208,6 +226,7 @@ int playIntoView(const std::string& path, const ViewCommandOptions& options, std
 void ViewOutlet::start(const OutletStart& start) {
     if (options_.endpoint.empty()) return;
     fromFile_ = start.fromFile;
+    status_ = start.status;
     stopRequested_ = start.stopRequested;
     view_ = startView(options_, start.fromFile, *start.status);
 }
@@ -221,7 +240,13 @@ std::unique_ptr<RecordSink> ViewOutlet::sinkForRun(const RunContext&) {
 }
 
 void ViewOutlet::serveUntilStopped(const std::function<bool()>& stopRequested) {
-    if (view_) view::serveUntilStopped(stopRequested);
+    if (!view_) return;
+    // The recording's lines have all been printed: without this one the tool would look
+    // finished while it still serves.
+    if (fromFile_ && status_)
+        *status_ << "live view: the recording stays on " << view_->url()
+                 << " until Ctrl-C stops serving it" << std::endl;
+    view::serveUntilStopped(stopRequested);
 }
 
 void serveUntilStopped(const std::function<bool()>& stopRequested) { waitForStop(stopRequested); }
