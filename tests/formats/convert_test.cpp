@@ -105,6 +105,10 @@ TEST_F(ConvertTest, RefusesWhatItCannotConvert) {
              Case{{path("a.rec"), path("b.mcap")}, 0, ""},
              Case{{path("a.rec"), path("c.mcap"), "--angle-order", "XXY"}, 1, ""},
              Case{{path("a.rec")}, 1, "wenlox-convert: OUT is required (or --summary)\n"},
+             Case{{path("a.rec"), path("b.mcap"), "--chunk-bytes", "0"},
+                  1,
+                  "wenlox-convert: --chunk-bytes: expected a whole number of at least 1, not 0\n"
+                  "Run wenlox-convert --help for more information.\n"},
              Case{{path("a.rec"), path("b.mcap"), "--summary"},
                   1,
                   "wenlox-convert: --summary takes no OUT\n"},

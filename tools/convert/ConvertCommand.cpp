@@ -13,6 +13,7 @@
 #include "RecordingSummary.h"
 #include "records/Records.h"
 #include "records/WireFormat.h"
+#include "tools/common/CommandLine.h"
 #include "tools/common/ToolError.h"
 #include "tools/common/VersionOption.h"
 #include "tools/formats/RotationOptions.h"
@@ -152,13 +153,8 @@ std::optional<int> parseConvertCommandLine(int argc, char** argv, ConvertOptions
     app.add_option("--chunk-bytes", options.recording.writer.chunkBytes,
                    "records a chunk of a .mcap file holds before it is written (default 1 MiB)")
         ->type_name("N")
-        ->check(CLI::PositiveNumber);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        int status = app.exit(error, out, err);
-        return status == 0 ? 0 : 1;
-    }
+        ->check(CLI::Validator(wholeNumberAtLeast(1), ""));
+    if (std::optional<int> status = parseCommandLine(app, argc, argv, out, err)) return status;
     options.recording.writer.compression =
         compression == "zstd" ? formats::Compression::zstd : formats::Compression::none;
     if (options.summary != options.outputPath.empty()) {
