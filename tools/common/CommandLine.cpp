@@ -1,10 +1,10 @@
 #include "CommandLine.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 #include "tools/common/platform/Interrupts.h"
@@ -52,19 +52,38 @@ std::string optionMissingItsEquals(const CLI::App& app, int argc, const char* co
 // The parser writes a range's bounds as the C library prints a double ("0.001000 to
 // 86400.000000"); people write 0.001 and 86400.
 std::string readableNumbers(const std::string& text) {
-    static const std::regex fixedPoint("(-?[0-9]+)\\.([0-9]*[1-9])?0+\\b");
-    return std::regex_replace(text, fixedPoint, "$1.$2");
-}
-
-std::string withoutEmptyFractions(const std::string& text) {
-    static const std::regex emptyFraction("(-?[0-9]+)\\.(?![0-9])");
-    return std::regex_replace(text, emptyFraction, "$1");
+    std::string readable;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t dot = text.find('.', at);
+        if (dot == std::string::npos) break;
+        std::size_t end = dot + 1;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        const bool fraction =
+            dot > 0 && std::isdigit(static_cast<unsigned char>(text[dot - 1])) && end > dot + 1;
+        std::string kept = text.substr(dot, end - dot);
+        if (fraction) {
+            kept.erase(kept.find_last_not_of('0') + 1);
+            if (kept == ".") kept.clear();
+        }
+        readable += text.substr(at, dot - at) + kept;
+        at = end;
+    }
+    return readable + text.substr(at);
 }
 
 // "Value 0 not in range 1 to 65535" -> "expected 1 to 65535, not 0".
 std::string rangeAsPeopleSayIt(const std::string& text) {
-    static const std::regex range("Value (.*) not in range (.*) to (.*)");
-    return std::regex_replace(text, range, "expected $2 to $3, not $1");
+    static const std::string kValue = "Value ", kRange = " not in range ", kTo = " to ";
+    const std::size_t value = text.find(kValue);
+    const std::size_t range = text.find(kRange, value);
+    const std::size_t to = text.find(kTo, range == std::string::npos ? 0 : range + kRange.size());
+    if (value == std::string::npos || range == std::string::npos || to == std::string::npos)
+        return text;
+    const std::string given = text.substr(value + kValue.size(), range - value - kValue.size());
+    return text.substr(0, value) + "expected " +
+           text.substr(range + kRange.size(), to - range - kRange.size()) + " to " +
+           text.substr(to + kTo.size()) + ", not " + given;
 }
 
 }  // namespace
@@ -82,8 +101,7 @@ std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* 
     } catch (const CLI::ParseError& error) {
         if (error.get_exit_code() == 0) return app.exit(error, out, err) == 0 ? 0 : 1;
         const std::string& tool = app.get_name();
-        err << tool << ": "
-            << rangeAsPeopleSayIt(withoutEmptyFractions(readableNumbers(error.what()))) << "\n";
+        err << tool << ": " << rangeAsPeopleSayIt(readableNumbers(error.what())) << "\n";
         if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
             for (const std::string& extra : app.remaining()) {
                 if (!isNumber(extra)) continue;
