@@ -2,7 +2,7 @@
 #
 # The folders' CMakeLists.txt install their targets into the WENLOX_INSTALL_*
 # folders below. Two layouts:
-#   Windows  one folder: wenlox.mexw32, the tools and the host DLL side by side at
+#   Windows  one folder: wenlox.mexw32 (wenlox.mexw64), the tools and the host DLL side by side at
 #            the top, the page in web/ beside the receiver (Windows finds a
 #            program's DLLs beside it, and the receiver its page), the block's
 #            sources for MATLAB's mex in source/.
@@ -10,7 +10,8 @@
 #            share/wenlox/web, share/wenlox/source, share/doc/wenlox; the tools
 #            find the host library through RPATH $ORIGIN/../lib and the page at
 #            ../share/wenlox/web.
-# Packages: wenlox-VERSION-win32.zip; wenlox-VERSION-linux-x86_64.tar.gz and a .deb.
+# Packages: wenlox-VERSION-win32.zip, wenlox-VERSION-win64.zip;
+# wenlox-VERSION-linux-x86_64.tar.gz and a .deb.
 # The layout is set before the folders are added; wenlox_packages(), called after
 # them, adds the texts and sets CPack up for the tools that were built.
 
@@ -37,38 +38,65 @@ endif()
 
 set(WENLOX_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 
-# The platform's mex recipe in README.md: the first fenced block after the line that
-# begins with PLATFORM, as tests/block/mex_recipe.sh reads it. Sets RESULT to its text.
-function(wenlox_mex_recipe platform result)
-  file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
-  string(FIND "${readme}" "\n${platform}" head)
-  if(head EQUAL -1)
-    message(FATAL_ERROR "README.md has no line beginning with ${platform} (its mex recipe)")
-  endif()
-  string(SUBSTRING "${readme}" ${head} -1 rest)
-  string(FIND "${rest}" "\n```\n" open)
-  math(EXPR open "${open} + 5")
-  string(SUBSTRING "${rest}" ${open} -1 rest)
-  string(FIND "${rest}" "\n```" close)
-  string(SUBSTRING "${rest}" 0 ${close} recipe)
-  set(${result} "${recipe}" PARENT_SCOPE)
+# The words of the block's mex list (block/mex_sources.txt) for PLATFORM (linux or
+# windows), in order: its sources and libraries. Sets RESULT to them.
+function(wenlox_mex_list platform result)
+  set(list ${PROJECT_SOURCE_DIR}/block/mex_sources.txt)
+  file(STRINGS ${list} lines)
+  set(words)
+  foreach(line ${lines})
+    if(line MATCHES "^[ \t]*(#|$)")
+      continue()
+    endif()
+    if(NOT line MATCHES "^([a-z]+)[ \t]+([^ \t]+)[ \t]*$")
+      message(FATAL_ERROR "${list}: a line is not PLATFORMS WORD: ${line}")
+    endif()
+    if(CMAKE_MATCH_1 STREQUAL every OR CMAKE_MATCH_1 STREQUAL platform)
+      list(APPEND words ${CMAKE_MATCH_2})
+    elseif(NOT CMAKE_MATCH_1 MATCHES "^(linux|windows)$")
+      message(FATAL_ERROR "${list}: ${CMAKE_MATCH_2} is for ${CMAKE_MATCH_1}, which is neither every, linux nor windows")
+    endif()
+  endforeach()
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list})
+  set(${result} ${words} PARENT_SCOPE)
 endfunction()
 
-# What a MATLAB user builds the block from: the recipe's sources and the headers of
-# ours that they include (the compiler's own list, so a new include is never left
-# out), not the API headers in host/include, which MATLAB brings. Sets RESULT to the
-# files, relative to the top folder.
-function(wenlox_mex_sources recipe result)
-  string(REGEX MATCHALL "[^ \n]+\\.cpp" sources "${recipe}")
+# The mex command of the list's words for PLATFORM, as the README writes it: lines of at
+# most 80 characters, each but the last ending in mex's continuation (...). Sets RESULT.
+function(wenlox_mex_recipe platform result)
+  wenlox_mex_list(${platform} words)
+  set(text "mex -output wenlox")
+  set(line "${text}")
+  foreach(word ${words})
+    string(LENGTH "${line} ${word} ..." width)
+    if(width GREATER 80)
+      string(APPEND text " ...\n    ${word}")
+      set(line "    ${word}")
+    else()
+      string(APPEND text " ${word}")
+      string(APPEND line " ${word}")
+    endif()
+  endforeach()
+  set(${result} "${text}" PARENT_SCOPE)
+endfunction()
+
+# What a MATLAB user builds the block from: the list's sources and the headers of ours
+# that they include (the compiler's own list, so a new include is never left out), not
+# the API headers in host/include, which MATLAB brings; with the list itself and
+# wenlox_build.m, which reads it. Sets RESULT to the files, relative to the top folder.
+function(wenlox_mex_sources platform result)
+  wenlox_mex_list(${platform} words)
+  list(FILTER words INCLUDE REGEX "\\.cpp$")
+  set(sources ${words})
   execute_process(
     COMMAND ${CMAKE_CXX_COMPILER} -MM -DMATLAB_MEX_FILE -I host/include ${sources}
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     OUTPUT_VARIABLE rules ERROR_VARIABLE errors RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "the mex recipe's sources (${sources}) do not preprocess: ${errors}")
+    message(FATAL_ERROR "the mex list's sources (${sources}) do not preprocess: ${errors}")
   endif()
   string(REGEX MATCHALL "[^ \t\n\\:]+\\.h" headers "${rules}")
-  set(files ${sources})
+  set(files ${sources} block/mex_sources.txt wenlox_build.m)
   foreach(header ${headers})
     get_filename_component(header ${header} ABSOLUTE BASE_DIR ${PROJECT_SOURCE_DIR})
     file(RELATIVE_PATH header ${PROJECT_SOURCE_DIR} ${header})
@@ -78,10 +106,9 @@ function(wenlox_mex_sources recipe result)
   endforeach()
   list(REMOVE_DUPLICATES files)
   list(SORT files)
-  # Configured afresh when the recipe or a file it compiles changes.
+  # Configured afresh when a file it compiles changes.
   list(TRANSFORM files PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE watched)
-  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-               ${PROJECT_SOURCE_DIR}/README.md ${watched})
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${watched})
   set(${result} ${files} PARENT_SCOPE)
 endfunction()
 
@@ -89,17 +116,24 @@ endfunction()
 # around it.
 function(wenlox_package_mex_recipe)
   if(WIN32)
-    set(WENLOX_MEX_PLATFORM Windows)
+    set(list_platform windows)
     set(WENLOX_MEX_SOURCE_DIR "the source folder beside this text")
-    set(WENLOX_MEX_COMPILER_NOTE
-        "\nIf the compiler is MinGW-w64, add CXXFLAGS=\"$CXXFLAGS -msse2 -mfpmath=sse\" to\nthe command: the x87 unit's extended precision would otherwise make time stamps\nand update rates differ from every other build.\n")
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+      set(WENLOX_MEX_PLATFORM "Windows, 64-bit MATLAB (win64)")
+      set(WENLOX_MEX_COMPILER_NOTE "")
+    else()
+      set(WENLOX_MEX_PLATFORM "Windows, 32-bit MATLAB (win32)")
+      set(WENLOX_MEX_COMPILER_NOTE
+          "\nIf the compiler is MinGW-w64, add CXXFLAGS=\"$CXXFLAGS -msse2 -mfpmath=sse\" to\nthe command (wenlox_build does): the x87 unit's extended precision would\notherwise make time stamps and update rates differ from every other build.\n")
+    endif()
   else()
-    set(WENLOX_MEX_PLATFORM Linux)
+    set(list_platform linux)
+    set(WENLOX_MEX_PLATFORM "Linux (glnxa64)")
     set(WENLOX_MEX_SOURCE_DIR "/usr/share/wenlox/source (share/wenlox/source of the tarball)")
     set(WENLOX_MEX_COMPILER_NOTE "")
   endif()
-  wenlox_mex_recipe(${WENLOX_MEX_PLATFORM} WENLOX_MEX_RECIPE)
-  wenlox_mex_sources("${WENLOX_MEX_RECIPE}" files)
+  wenlox_mex_recipe(${list_platform} WENLOX_MEX_RECIPE)
+  wenlox_mex_sources(${list_platform} files)
   if(WENLOX_TEXT_NEWLINES STREQUAL CRLF)
     # configure_file gives the template's lines the style, not those of what it puts in.
     string(REPLACE "\n" "\r\n" WENLOX_MEX_RECIPE "${WENLOX_MEX_RECIPE}")
@@ -128,7 +162,11 @@ function(wenlox_packages)
   # get Windows' line ends and .txt names, so that a double click opens them.
   if(WIN32)
     set(WENLOX_README_EXE .exe)
-    set(WENLOX_README_MODULE wenlox.mexw32)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+      set(WENLOX_README_MODULE wenlox.mexw64)
+    else()
+      set(WENLOX_README_MODULE wenlox.mexw32)
+    endif()
     set(WENLOX_README_MODULE_DIR "the folder this README is in")
     set(WENLOX_README_EXAMPLE examples\\demo.json)
     set(WENLOX_README_LAYOUT_NOTE "")
@@ -171,7 +209,8 @@ function(wenlox_packages)
     endif()
   endforeach()
   # The Windows binaries link mingw-w64's runtime (winpthreads) statically.
-  set(notice /usr/share/doc/mingw-w64-i686-dev/copyright)
+  set(notice /usr/share/doc/mingw-w64-${CMAKE_SYSTEM_PROCESSOR}-dev/copyright)
+  string(REPLACE x86_64 x86-64 notice ${notice})
   if(WIN32 AND EXISTS ${notice})
     install(FILES ${notice} RENAME mingw-w64.txt DESTINATION ${WENLOX_INSTALL_DOC}/third-party)
   endif()
@@ -186,7 +225,11 @@ function(wenlox_packages)
   set(CPACK_SOURCE_IGNORE_FILES "/build.*/;/dist/;/node_modules/;/\\\\.git")
   if(WIN32)
     set(CPACK_GENERATOR ZIP)
-    set(CPACK_PACKAGE_FILE_NAME wenlox-${PROJECT_VERSION}-win32)
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+      set(CPACK_PACKAGE_FILE_NAME wenlox-${PROJECT_VERSION}-win64)
+    else()
+      set(CPACK_PACKAGE_FILE_NAME wenlox-${PROJECT_VERSION}-win32)
+    endif()
   else()
     set(CPACK_GENERATOR "TGZ;DEB")
     set(CPACK_PACKAGE_FILE_NAME wenlox-${PROJECT_VERSION}-linux-${CMAKE_SYSTEM_PROCESSOR})

@@ -74,12 +74,18 @@ if(WENLOX_TESTS AND NOT TARGET GTest::gtest_main)
   endif()
 endif()
 
-# The 32-bit Windows build runs its programs under Wine, in a prefix of the
-# build folder's own. WENLOX_WINE is the command line that runs one .exe there
-# (for tests that start Windows programs themselves).
+# The Windows builds run their programs under Wine, in a prefix of the build
+# folder's own (a 64-bit prefix for the 64-bit build). WENLOX_WINE is the
+# command line that runs one .exe there (for tests that start Windows programs
+# themselves).
 if(CMAKE_CROSSCOMPILING AND WIN32)
   set(WENLOX_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
-  set(WENLOX_WINE env WENLOX_WINEPREFIX=${WENLOX_WINEPREFIX}
+  if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+    set(WENLOX_WINEARCH win64)
+  else()
+    set(WENLOX_WINEARCH win32)
+  endif()
+  set(WENLOX_WINE env WENLOX_WINEPREFIX=${WENLOX_WINEPREFIX} WENLOX_WINEARCH=${WENLOX_WINEARCH}
                   ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${WENLOX_WINE})
 endif()

@@ -6,7 +6,9 @@
 #   wine-run.sh --prepare               create the prefix, start a wineserver
 #   wine-run.sh --stop                  stop that wineserver
 # The prefix is $WENLOX_WINEPREFIX, else wine-prefix in the build folder that
-# holds the program (or, for --prepare and --stop, the current directory).
+# holds the program (or, for --prepare and --stop, the current directory). A new
+# prefix is made for $WENLOX_WINEARCH (win32 unless set; win64 for the 64-bit
+# build); an existing one keeps the architecture it was made for.
 set -euo pipefail
 
 # The nearest folder at or above $1 with a CMakeCache.txt.
@@ -31,10 +33,24 @@ if [ -z "${WENLOX_WINEPREFIX:-}" ]; then
 fi
 export WINEPREFIX="$WENLOX_WINEPREFIX"
 export WINEDEBUG=-all
-export WINEARCH=win32
+# Wine refuses a prefix whose architecture differs from WINEARCH.
+arch=""
+if [ -f "$WINEPREFIX/system.reg" ]; then
+    arch="$(sed -n 's/^#arch=\(win[0-9]*\)$/\1/p' "$WINEPREFIX/system.reg")"
+fi
+export WINEARCH="${arch:-${WENLOX_WINEARCH:-win32}}"
 # No Mono or Gecko installer prompts, no window.
 export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
 unset DISPLAY WAYLAND_DISPLAY
+
+# Debian's wine command takes the 32-bit loader whenever it is installed, which hands a
+# 64-bit program to start.exe to run as a process of its own: signals sent to the
+# command would then never reach the program. A 64-bit prefix runs the 64-bit loader.
+WINE_LOADER=(wine)
+if [ "$WINEARCH" = win64 ] && [ -x /usr/lib/wine/wine64 ]; then
+    export WINELOADER=/usr/lib/wine/wine64
+    WINE_LOADER=("$WINELOADER")
+fi
 
 # Creating a prefix takes several seconds and suites start in parallel: one
 # creates it while the others wait on the lock.
@@ -61,7 +77,7 @@ case "${1:-}" in
     # the first program and live as long as the server. Started here, they hold
     # /dev/null; started by a suite, they would hold CTest's output pipe, and
     # CTest would wait for them as if they were the suite.
-    wine wineboot.exe </dev/null >/dev/null 2>&1
+    "${WINE_LOADER[@]}" wineboot.exe </dev/null >/dev/null 2>&1
     exit 0
     ;;
 --stop)
@@ -81,4 +97,4 @@ if [[ "${GTEST_OUTPUT:-}" == xml:/*/ ]]; then
     export GTEST_OUTPUT
 fi
 
-exec wine "$@"
+exec "${WINE_LOADER[@]}" "$@"

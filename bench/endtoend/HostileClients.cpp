@@ -6,8 +6,8 @@
 #include <sstream>
 #include <thread>
 
-#include "bench/platform/DescriptorLimit.h"
 #include "bench/platform/LoopbackSocket.h"
+#include "tests/support/platform/DescriptorLimit.h"
 
 namespace wenlox::bench {
 
@@ -52,7 +52,7 @@ AttackPlan planAttack(int64_t wanted, int64_t descriptorsPerProcess, int maxProc
 }
 
 int runHostileClients(int port, int64_t count) {
-    raiseDescriptorLimit(static_cast<std::size_t>(count + kKeptByAttacker));
+    test::raiseDescriptorLimit(static_cast<std::size_t>(count + kKeptByAttacker));
     std::vector<LoopbackSocket> held;
     held.reserve(static_cast<std::size_t>(count));
     try {

@@ -10,7 +10,7 @@
 #include "ToolReceiver.h"
 #include "bench/platform/ChildProcess.h"
 #include "bench/platform/CpuPlacement.h"
-#include "bench/platform/DescriptorLimit.h"
+#include "tests/support/platform/DescriptorLimit.h"
 
 namespace wenlox::bench {
 
@@ -106,7 +106,7 @@ void reportHostile(Table& table, const Options& options) {
     // Children inherit the limit: each attacker holds its share, and the
     // receiver sizes the view's sessions by what it may hold.
     const std::size_t limit =
-        raiseDescriptorLimit(static_cast<std::size_t>(kHostileConnections) + kKeptByBench);
+        test::raiseDescriptorLimit(static_cast<std::size_t>(kHostileConnections) + kKeptByBench);
     const AttackPlan plan =
         planAttack(kHostileConnections, static_cast<int64_t>(limit), kMaxAttackers);
     std::vector<double> alone, attacked, ratios;

@@ -17,7 +17,17 @@ const double kKeepsUpTarget = 0.9;
 // behind lets the sender's queue fill to the socket's limit of a few MiB.
 const long kSteadyBacklog = 1024 * 1024;
 const std::chrono::milliseconds kSendLimit(30000);
-const char* const kToolFormats[] = {"none", "jsonl"};
+// An outlet's rate with the fastest sender, against --format none's in the same run.
+const double kOutletOverNoneTarget = 0.1;
+
+// One way of running wenlox-recv: its label in the table, --format, further arguments,
+// and the least share of --format none's rate it must reach with 64 KiB sends (0: none).
+struct ToolRun {
+    std::string label;
+    std::string format;
+    std::vector<std::string> arguments;
+    double ceilingTarget = 0.0;
+};
 
 int64_t scaled(int64_t count, const Options& options) {
     return std::max<int64_t>(1000,
@@ -53,32 +63,48 @@ void reportTransport(Table& table, const Options& options, const Findings& findi
                ratePerSecond(floorRate), fixed(transportRate / floorRate, 2), target});
 }
 
-// The tool's own ceiling: the fastest sender there is.
-void reportToolCeiling(Table& table, const Options& options, Findings& findings,
-                       const std::string& format, double floorRate) {
-    const int64_t records = scaled(format == "none" ? 10000000 : 1000000, options);
-    ToolDrain drain =
-        drainWithRecvTool(options.toolDirectory, options.workDirectory, format,
-                          [&](int port) { return sendInLargeChunks(port, records, kSendLimit); });
-    findings.receiverPeakKb = std::max(findings.receiverPeakKb, drain.peakResidentKb);
-    table.add({"b. receiver", "wenlox-recv --format " + format + " > /dev/null, 64 KiB sends",
-               drain.ok ? ratePerSecond(drain.recordsPerSecond) : "failed: " + drain.problem,
-               ratePerSecond(floorRate), fixed(drain.recordsPerSecond / floorRate, 2), ""});
+// The tool's own ceiling: the fastest sender there is. Returns its rate; `floorName` and
+// `floorRate` name what it is measured against.
+double reportToolCeiling(Table& table, const Options& options, Findings& findings,
+                         const ToolRun& run, const std::string& floorName, double floorRate) {
+    const int64_t records =
+        scaled(run.format == "none" && run.arguments.empty() ? 10000000 : 1000000, options);
+    std::vector<double> rates;
+    std::string problem;
+    const int rounds = run.arguments.empty() && run.format == "none" ? 1 : options.rounds;
+    for (int round = 0; round < rounds; ++round) {
+        ToolDrain drain = drainWithRecvTool(
+            options.toolDirectory, options.workDirectory, run.format,
+            [&](int port) { return sendInLargeChunks(port, records, kSendLimit); }, run.arguments);
+        findings.receiverPeakKb = std::max(findings.receiverPeakKb, drain.peakResidentKb);
+        if (!drain.ok && problem.empty()) problem = drain.problem;
+        rates.push_back(drain.recordsPerSecond);
+    }
+    const double rate = median(rates);
+    const double ratio = rate / floorRate;
+    table.add({"b. receiver", run.label + " > /dev/null, 64 KiB sends",
+               problem.empty() ? ratePerSecond(rate) : "failed: " + problem,
+               ratePerSecond(floorRate) + floorName, fixed(ratio, 2),
+               run.ceilingTarget > 0.0
+                   ? verdict(">= " + fixed(run.ceilingTarget, 1) + " of --format none",
+                             problem.empty() && ratio >= run.ceilingTarget)
+                   : ""});
+    return rate;
 }
 
 // Does the tool keep up with the fastest record-by-record sender? The sender's
 // rate into the tool against its rate into a plain drain, and the backlog in
 // the sender's kernel, which grows when the receiver falls behind.
 void reportToolKeepsUp(Table& table, const Options& options, Findings& findings,
-                       const std::string& format) {
+                       const ToolRun& run) {
     const int64_t records = scaled(1000000, options);
     auto send = [&](int port) { return sendRecordByRecord(port, records, false, kSendLimit); };
     std::vector<double> toolRates, floorRates;
     std::string problem;
     long backlog = 0;
     for (int round = 0; round < options.rounds; ++round) {
-        ToolDrain drain =
-            drainWithRecvTool(options.toolDirectory, options.workDirectory, format, send);
+        ToolDrain drain = drainWithRecvTool(options.toolDirectory, options.workDirectory,
+                                            run.format, send, run.arguments);
         if (!drain.ok && problem.empty()) problem = drain.problem;
         findings.receiverPeakKb = std::max(findings.receiverPeakKb, drain.peakResidentKb);
         toolRates.push_back(1e9 / drain.sent.nanosecondsPerSend);
@@ -89,15 +115,12 @@ void reportToolKeepsUp(Table& table, const Options& options, Findings& findings,
     }
     const double toolRate = median(toolRates), floorRate = median(floorRates);
     const double ratio = toolRate / floorRate;
-    table.add({"b. receiver",
-               "40-byte send() loop, TCP_NODELAY off, into wenlox-recv --format " + format,
+    table.add({"b. receiver", "40-byte send() loop, TCP_NODELAY off, into " + run.label,
                problem.empty() ? ratePerSecond(toolRate) + ", backlog <= " + kilobytes(backlog)
                                : "failed: " + problem,
                ratePerSecond(floorRate) + " (into recv() loop)", fixed(ratio, 2),
-               format == "none"
-                   ? verdict("keeps up: >= 0.90 of floor, backlog < 1 MiB",
-                             problem.empty() && ratio >= kKeepsUpTarget && backlog < kSteadyBacklog)
-                   : ""});
+               verdict("keeps up: >= 0.90 of floor, backlog < 1 MiB",
+                       problem.empty() && ratio >= kKeepsUpTarget && backlog < kSteadyBacklog)});
 }
 
 }  // namespace
@@ -105,10 +128,17 @@ void reportToolKeepsUp(Table& table, const Options& options, Findings& findings,
 void reportReceiver(Table& table, const Options& options, Findings& findings) {
     double floorRate = 0.0;
     reportTransport(table, options, findings, floorRate);
-    for (const char* format : kToolFormats) {
-        reportToolCeiling(table, options, findings, format, floorRate);
-        reportToolKeepsUp(table, options, findings, format);
-    }
+    const ToolRun none{"wenlox-recv --format none", "none", {}, 0.0};
+    const ToolRun jsonl{"wenlox-recv --format jsonl", "jsonl", {}, kOutletOverNoneTarget};
+    const ToolRun mcap{"wenlox-recv --format none --record run.mcap",
+                       "none",
+                       {"--record", options.workDirectory + "/bench-run.mcap"},
+                       kOutletOverNoneTarget};
+    const double noneRate = reportToolCeiling(table, options, findings, none, "", floorRate);
+    reportToolKeepsUp(table, options, findings, none);
+    reportToolCeiling(table, options, findings, jsonl, " (--format none)", noneRate);
+    reportToolKeepsUp(table, options, findings, jsonl);
+    reportToolCeiling(table, options, findings, mcap, " (--format none)", noneRate);
 }
 
 }  // namespace wenlox::bench

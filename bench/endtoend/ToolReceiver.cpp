@@ -34,15 +34,18 @@ int waitForPortInStatus(const std::string& statusPath, const ChildProcess& tool,
 
 ToolDrain drainWithRecvTool(const std::string& toolDirectory, const std::string& workDirectory,
                             const std::string& format,
-                            const std::function<SendLoopResult(int port)>& send) {
+                            const std::function<SendLoopResult(int port)>& send,
+                            const std::vector<std::string>& arguments) {
     ToolDrain drain;
     // A file of its own per run: an earlier run's status lines would name a
     // port that is closed by now.
     static int runs = 0;
     const std::string statusPath =
         workDirectory + "/wenlox-recv-" + format + "-" + std::to_string(++runs) + ".err";
-    ChildProcess tool({toolDirectory + "/wenlox-recv", "--once", "--port", "0", "--format", format},
-                      "/dev/null", statusPath, placement().receiverCpu);
+    std::vector<std::string> command{
+        toolDirectory + "/wenlox-recv", "--once", "--port", "0", "--format", format};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ChildProcess tool(command, "/dev/null", statusPath, placement().receiverCpu);
     const int port = waitForPortInStatus(statusPath, tool, kListeningPattern);
     if (port == 0) {
         drain.problem = "wenlox-recv did not listen (see " + statusPath + ")";

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "Streams.h"
 #include "bench/platform/ChildProcess.h"
@@ -29,10 +30,11 @@ int waitForPortInStatus(const std::string& statusPath, const ChildProcess& tool,
                         const std::string& pattern);
 
 // Runs toolDirectory/wenlox-recv --once --port 0 --format FORMAT (records to
-// /dev/null) and, once it listens, `send` against its port.
+// /dev/null) with `arguments` after them and, once it listens, `send` against its port.
 ToolDrain drainWithRecvTool(const std::string& toolDirectory, const std::string& workDirectory,
                             const std::string& format,
-                            const std::function<SendLoopResult(int port)>& send);
+                            const std::function<SendLoopResult(int port)>& send,
+                            const std::vector<std::string>& arguments = {});
 
 }  // namespace wenlox::bench
 

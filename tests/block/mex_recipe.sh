@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Builds the block as README.md's mex recipe says, and runs a model through it.
 #
-#   mex_recipe.sh [--recipe TEXT] [--api-headers DIR] ROOT PLATFORM CXX BIN HOST_LINK MODEL WORK [RUNNER...]
+#   mex_recipe.sh [--recipe TEXT] [--api-headers DIR] ROOT ARCH CXX BIN HOST_LINK MODEL WORK [RUNNER...]
 #
-# PLATFORM names the recipe ("Linux" or "Windows"): the first fenced block after
-# the line of TEXT (ROOT/README.md unless given; a package's BUILD-WITH-MEX) that
-# begins with it. Its sources and libraries are compiled as mex does: from ROOT,
-# -DMATLAB_MEX_FILE, the API headers (host/include unless given) as the only
-# include folder, one shared library linked to the host's (BIN holds wenlox-sim
-# and wenlox-recv of the same build, and the host library unless it lies beside
-# HOST_LINK, which is what the linker takes for it). The module then runs
-# MODEL with wenlox-sim beside it, and its stream must be byte for byte the one
-# of the module that the build made. RUNNER (Wine, for the Windows build) runs
-# the programs.
+# ARCH is MATLAB's name of the platform: glnxa64, win64 or win32. The recipe is the first
+# fenced block after the line of TEXT (ROOT/README.md unless given; a package's
+# BUILD-WITH-MEX) that begins with "Linux" or "Windows", and must be mex -output wenlox
+# with the words of the block's mex list (ROOT/block/mex_sources.txt) for that platform.
+# Its sources and libraries are compiled as mex does: from ROOT, -DMATLAB_MEX_FILE, the
+# API headers (host/include unless given) as the only include folder, one shared library
+# linked to the host's (BIN holds wenlox-sim and wenlox-recv of the same build, and the
+# host library unless it lies beside HOST_LINK, which is what the linker takes for it).
+# The module then runs MODEL with wenlox-sim beside it, and its stream must be byte for
+# byte the one of the module that the build made. RUNNER (Wine, for the Windows builds)
+# runs the programs.
 set -euo pipefail
+# Whatever ends the script says so.
+trap 'status=$?; echo "FAILED: line $LINENO: $BASH_COMMAND exited $status" >&2; exit $status' ERR
 
 recipe_text="" api_headers=host/include
 while [ $# -gt 0 ]; do
@@ -23,51 +26,50 @@ while [ $# -gt 0 ]; do
     *) break ;;
     esac
 done
-root="$1" platform="$2" cxx="$3" bin="$4" host_link="$5" model="$6" work="$7"
+root="$1" arch="$2" cxx="$3" bin="$4" host_link="$5" model="$6" work="$7"
 shift 7
 runner=("$@")
 readonly start_timeout_s=60 run_timeout_s=120
+# shellcheck source=mex_list.sh
+. "$(dirname "${BASH_SOURCE[0]}")/mex_list.sh"
 
 fail() {
     echo "FAILED: $*" >&2
     exit 1
 }
 
+case "$arch" in
+glnxa64) platform=Linux list_platform=linux extension=mexa64 ;;
+win64) platform=Windows list_platform=windows extension=mexw64 ;;
+win32) platform=Windows list_platform=windows extension=mexw32 ;;
+*) fail "unknown platform $arch: glnxa64, win64 or win32" ;;
+esac
 recipe_text="${recipe_text:-$root/README.md}"
-# A text for Windows users ends its lines with CR LF.
-recipe="$(tr -d '\r' <"$recipe_text" | awk -v head="$platform" '
-    index($0, head) == 1 { found = 1; next }
-    found && /^```/ { if (inside) exit; inside = 1; next }
-    inside { print }')"
-[ -n "$recipe" ] || fail "$recipe_text has no fenced recipe after a line beginning with $platform"
+list="$root/block/mex_sources.txt"
+check_recipe "$recipe_text" "$platform" "$list" "$list_platform" ||
+    fail "the $platform recipe of $recipe_text differs from the mex list"
 
-sources=() libraries=() output=""
-expect_output=0
-for word in $recipe; do
-    if [ "$expect_output" -eq 1 ]; then
-        output="$word"
-        expect_output=0
-        continue
-    fi
+sources=() libraries=()
+while read -r word; do
     case "$word" in
-    mex | ...) ;;
-    -output) expect_output=1 ;;
     *.cpp) sources+=("$word") ;;
     -l*) libraries+=("$word") ;;
-    *) fail "the $platform recipe has a word this test does not know: $word" ;;
+    *) fail "the $platform mex list has a word this test does not know: $word" ;;
     esac
-done
-[ -n "$output" ] && [ "${#sources[@]}" -gt 0 ] || fail "the $platform recipe names no output or no sources"
+done < <(mex_list_words "$list" "$list_platform")
+[ "${#sources[@]}" -gt 0 ] || fail "the $platform mex list names no sources"
+output=wenlox
 
 rm -rf "$work"
 mkdir -p "$work/recipe"
 if [ "$platform" = Windows ]; then
-    # The README's flags for MinGW-w64; MinGW's run-time is linked in, as
-    # MATLAB has none of its DLLs.
-    extension=mexw32 sim=wenlox-sim.exe recv=wenlox-recv.exe host=libwenlox_host.dll
-    flags=(-msse2 -mfpmath=sse -static)
+    # The README's flags for MinGW-w64 (x86-64 computes in SSE2 anyway); MinGW's
+    # run-time is linked in, as MATLAB has none of its DLLs.
+    sim=wenlox-sim.exe recv=wenlox-recv.exe host=libwenlox_host.dll
+    flags=(-static)
+    [ "$arch" = win32 ] && flags=(-msse2 -mfpmath=sse -static)
 else
-    extension=mexa64 sim=wenlox-sim recv=wenlox-recv host=libwenlox_host.so
+    sim=wenlox-sim recv=wenlox-recv host=libwenlox_host.so
     flags=(-fPIC)
 fi
 (cd "$root" && "$cxx" -shared -O2 "${flags[@]}" -DMATLAB_MEX_FILE -I "$api_headers" "${sources[@]}" \
@@ -126,4 +128,4 @@ stream recipe "$work/recipe"
 stream built "$bin"
 cmp "$work/built.rec" "$work/recipe.rec" ||
     fail "the module of the $platform recipe streams otherwise than the built one"
-echo "the $platform recipe (${#sources[@]} sources) builds a module that streams as the built one"
+echo "the $arch recipe (${#sources[@]} sources) builds a module that streams as the built one"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "records/Records.h"
+#include "records/WireFormat.h"
 #include "tools/formats/McapRecording.h"
-#include "tools/formats/MessageFramer.h"
 #include "tools/formats/RunMessages.h"
 
 namespace wenlox::test {
@@ -55,7 +55,7 @@ inline CoordinateData coordinateRecord(int32_t time, int index,
 template <class Record>
 std::string messageOf(Record record) {
     const unsigned char* bytes = record.serialize();
-    return std::string(reinterpret_cast<const char*>(bytes), formats::messageLength(bytes[0]));
+    return std::string(reinterpret_cast<const char*>(bytes), wire::messageLength(bytes[0]));
 }
 
 // A run of `objects` objects and `steps` coordinate records of each, as the wire has it.

@@ -1,6 +1,7 @@
 // The channels' messages as built from records: what a viewer of the ecosystem reads.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -25,9 +26,11 @@ constexpr double kPi = 3.14159265358979323846;
 
 class ChannelMessages : public ::testing::Test {
 protected:
+    // The record's messages, with the /tf message of its time stamp.
     std::vector<TopicMessage> add(const SimData& record) {
         std::vector<TopicMessage> out;
         run.add(record, out);
+        run.flush(out);
         return out;
     }
     static json only(const std::vector<TopicMessage>& messages, Topic topic) {
@@ -48,13 +51,61 @@ protected:
     RunMessages run{options};
 };
 
-TEST_F(ChannelMessages, RecordChannelsEqualTheReceiversJsonLines) {
-    SimInitializationData simulation = simulationRecord("n\xe9me \"q\"", 2);
-    ObjectInitializationData object = objectRecord(1, "arm", 0, {0.1f, 2.5f, 0, 1, 2, 3});
-    CoordinateData coordinates = coordinateRecord(1234, 1, {0.1f, -0.2f, 3e-8f, 1, 2, 3});
-    EXPECT_EQ(only(add(simulation), Topic::simulation), parsed(recordAsJson(simulation)));
-    EXPECT_EQ(only(add(object), Topic::objects), parsed(recordAsJson(object)));
-    EXPECT_EQ(only(add(coordinates), Topic::coordinates), parsed(recordAsJson(coordinates)));
+std::string textOn(const std::vector<TopicMessage>& messages, Topic topic) {
+    for (const auto& message : messages)
+        if (message.topic == topic) return message.json;
+    return "no message on topic " + std::to_string(static_cast<int>(topic));
+}
+
+// The same text, not only the same values: NaN and the infinities are jsonl's strings.
+TEST_F(ChannelMessages, RecordChannelsCarryTheReceiversJsonLinesText) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float max = std::numeric_limits<float>::max();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    SimInitializationData simulation = simulationRecord("n\xe9me \"q\"\x01", 2);
+    EXPECT_EQ(textOn(add(simulation), Topic::simulation), recordAsJson(simulation));
+    ObjectInitializationData object = objectRecord(1, "arm", 0, {nan, inf, -inf, max, tiny, -0.0f});
+    EXPECT_EQ(textOn(add(object), Topic::objects), recordAsJson(object));
+    const std::vector<std::array<float, 6>> values{
+        {nan, inf, -inf, 0, -0.0f, 1},
+        {max, -max, tiny, std::numeric_limits<float>::min(), 1e-5f, 1e15f},
+        {0.1f, -0.2f, 3e-8f, 16777216.0f, 1e16f, 123456.789f},
+    };
+    for (const auto& row : values) {
+        CoordinateData coordinates =
+            coordinateRecord(std::numeric_limits<int32_t>::min(), 1,
+                             {row[0], row[1], row[2], row[3], row[4], row[5]});
+        const std::string line = recordAsJson(coordinates);
+        EXPECT_EQ(textOn(add(coordinates), Topic::coordinates), line);
+        EXPECT_NO_THROW(parsed(line)) << line;
+    }
+    EXPECT_EQ(parsed(recordAsJson(coordinateRecord(0, 1, {nan, inf, -inf})))["values"],
+              (json{"NaN", "Infinity", "-Infinity", 0.0, 0.0, 0.0}));
+}
+
+// One /tf message per time stamp, holding every object that moved at it; it goes once a
+// record of another time comes.
+TEST_F(ChannelMessages, TransformsOfOneTimeStampShareAMessage) {
+    add(objectRecord(0, "base"));
+    add(objectRecord(1, "arm", 0));
+    std::vector<TopicMessage> out;
+    run.add(coordinateRecord(10, 0, {1}), out);
+    run.add(coordinateRecord(10, 1, {2}), out);
+    run.add(coordinateRecord(10, 0, {3}), out);
+    for (const auto& message : out) EXPECT_NE(message.topic, Topic::transforms);
+    out.clear();
+    run.add(coordinateRecord(20, 1, {4}), out);
+    json transforms = only(out, Topic::transforms)["transforms"];
+    ASSERT_EQ(transforms.size(), 2u);
+    EXPECT_EQ(transforms[0]["child_frame_id"], "base");
+    EXPECT_EQ(transforms[0]["translation"]["x"], 3.0) << "the object's last move at the time";
+    EXPECT_EQ(transforms[1]["child_frame_id"], "arm");
+    EXPECT_EQ(out.front().topic, Topic::transforms) << "before the next record's own messages";
+    EXPECT_EQ(out.front().logTime, 10000000u);
+    out.clear();
+    run.flush(out);
+    EXPECT_EQ(only(out, Topic::transforms)["transforms"].size(), 1u);
 }
 
 TEST_F(ChannelMessages, ObjectGetsAFrameUnderItsParentAndAnEntityInIt) {

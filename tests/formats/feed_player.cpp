@@ -15,14 +15,14 @@
 #include <vector>
 
 #include "records/Records.h"
+#include "tools/common/MessageFramer.h"
 #include "tools/formats/FoxgloveFeed.h"
-#include "tools/formats/MessageFramer.h"
 
 namespace {
 
+using wenlox::tools::MessageFramer;
 using wenlox::tools::formats::FeedOptions;
 using wenlox::tools::formats::FoxgloveFeed;
-using wenlox::tools::formats::MessageFramer;
 
 uint64_t play(FoxgloveFeed& feed, const std::string& path, int connection) {
     std::ifstream in(path, std::ios::binary);

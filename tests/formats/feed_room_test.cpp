@@ -190,9 +190,10 @@ TEST(FeedRoomBudget, NeverReadingClientLosesPeriodicMessagesThenGoesOverBudget) 
     room.record(simulationRecord("r", 1));
     room.record(objectRecord(0, "o"));
     for (int step = 0; step < 100; ++step) room.record(coordinateRecord(step * 10, 0, {1.0f}));
+    room.flush();
     web::Mailbox* box = room.mailbox(client);
     ASSERT_NE(box, nullptr);
-    EXPECT_GE(box->droppedFrames(), 96u);  // of the 100 coordinates, and the object's own
+    EXPECT_GE(box->droppedFrames(), 96u);  // of the 100 time stamps' transforms
     EXPECT_FALSE(box->overBudget());
     for (int round = 0; round < 1000 && !box->overBudget(); ++round)
         room.record(objectRecord(0, "o" + std::to_string(round)));

@@ -11,6 +11,7 @@
 #include "FormatFixtures.h"
 #include "McapWalk.h"
 #include "tools/common/FileReceiver.h"
+#include "tools/common/StreamDecoder.h"
 #include "tools/common/ToolError.h"
 #include "tools/formats/McapFormat.h"
 #include "tools/formats/McapInput.h"
@@ -49,6 +50,18 @@ protected:
         return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
 
+    // Hands `stream` to the sink as the receive loop does: each record with its message,
+    // cut `chunk` bytes at a time.
+    static void deliver(RecordSink& sink, const std::string& stream, std::size_t chunk) {
+        tools::StreamDecoder decoder;
+        const auto* bytes = reinterpret_cast<const unsigned char*>(stream.data());
+        for (std::size_t at = 0; at < stream.size(); at += chunk)
+            decoder.feed(bytes + at, std::min(chunk, stream.size() - at),
+                         [&](SimData& record, const tools::MessageBytes& message) {
+                             sink.record(record, message);
+                         });
+    }
+
     fs::path folder;
     std::ostringstream status;
 };
@@ -58,12 +71,11 @@ TEST_F(McapRecordingSinkTest, EachConnectionGoesToItsOwnFileByteForByte) {
     const std::string second = joined(runMessages(1, 3, "second"));
     {
         formats::McapRecordingSink sink(path("run.mcap"), {}, status);
-        // One byte at a time: the messages are cut from the bytes, not taken from records.
         std::istringstream one(first);
         receiveStream(one, "first", sink);
         sink.connectionStarted(2);
-        for (char byte : second)
-            sink.bytesReceived(reinterpret_cast<const unsigned char*>(&byte), 1);
+        // Cut one byte at a time, the messages still reach the file whole.
+        deliver(sink, second, 1);
         sink.connectionEnded({});
     }
     EXPECT_EQ(rawStream(path("run.mcap")), first);
@@ -80,8 +92,7 @@ TEST_F(McapRecordingSinkTest, SinkOfOneConnectionWritesOnlyItsOwnFile) {
     {
         formats::McapRecordingSink sink(path("run.mcap"), {}, status, false);
         sink.connectionStarted(3);
-        sink.bytesReceived(reinterpret_cast<const unsigned char*>(third.data()),
-                           static_cast<int32_t>(third.size()));
+        deliver(sink, third, third.size());
         sink.connectionEnded({});
     }
     EXPECT_EQ(read(path("run.mcap")), "connection 1's recording");
@@ -96,8 +107,8 @@ TEST_F(McapRecordingSinkTest, PausedStreamHasItsChunkWrittenWithinASecond) {
     formats::McapRecordingSink sink(path("pause.mcap"), {}, status);
     sink.connectionStarted(1);
     const std::string message = messageOf(simulationRecord("paused", 0));
-    sink.bytesReceived(reinterpret_cast<const unsigned char*>(message.data()),
-                       static_cast<int32_t>(message.size()));
+    deliver(sink, message, message.size());
+    sink.flush();  // as the receive loop does before it waits
     // The event is the chunk on disk; the deadline is generous for a busy machine.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (recordsOf(walk(read(path("pause.mcap"))), formats::mcap::kChunk).empty()) {

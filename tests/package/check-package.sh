@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
 # Checks wenlox's packages as a user would use them: each is unpacked into an empty
 # folder outside the tree, and its own programs run the example model from its own
-# receiver (under Wine for the Windows zip), while the source and build folders are
+# receiver (under Wine for the Windows zips), while the source and build folders are
 # hidden from them, so that nothing can reach back into a build. The package's mex
 # recipe (BUILD-WITH-MEX) is built there too, from the package's own sources, as
 # tests/block/mex_recipe.sh builds README.md's.
 #
-#   check-package.sh --version V [--hide DIR]... [--wine-prefix DIR] PACKAGE...
-#   check-package.sh --version V [--hide DIR]... [--wine-prefix DIR] --from-build DIR
+#   check-package.sh --version V [--hide DIR]... [--wine-prefix DIR] [--wine64-prefix DIR] PACKAGE...
+#   check-package.sh --version V [--hide DIR]... [--wine-prefix DIR] [--wine64-prefix DIR] --from-build DIR
 #
-# PACKAGE is a .zip (Windows), a .deb or a .tar.gz (Linux); --from-build makes the
+# PACKAGE is a .zip (32-bit or 64-bit Windows), a .deb or a .tar.gz (Linux); --from-build makes the
 # packages of a build folder with cpack first. --hide names a folder to hide (the
 # source tree, and the build folder when it lies elsewhere): the programs under test
 # run in a mount namespace of their own in which it is an empty folder, so other
-# processes, a parallel test run included, still see it. --wine-prefix is an existing
-# Wine prefix, which the Windows programs use through an overlay (nothing is written
-# to it) with a Wine server of their own, inside that namespace.
-# Exit status: 0 passed, 1 failed, 77 skipped (no mount namespace to hide the tree in).
+# processes, a parallel test run included, still see it. --wine-prefix (--wine64-prefix)
+# is an existing 32-bit (64-bit) Wine prefix, which the programs of the win32 (win64) zip
+# use through an overlay (nothing is written to it) with a Wine server of their own,
+# inside that namespace.
+# Exit status: 0 passed, 1 failed, 77 skipped: where no mount namespace can be made, every
+# package is still made, unpacked and its files checked, and only the runs with the tree
+# hidden are skipped.
 set -euo pipefail
 
 SELF="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/$(basename "${BASH_SOURCE[0]}")"
@@ -60,7 +63,7 @@ wait_for_exit() {
 # Runs one of the package's programs: natively, or under Wine in the overlay prefix.
 # shellcheck disable=SC2153 # WORK and the others come from the environment (see --inside)
 run_tool() {
-    if [ "$KIND" = win32 ]; then
+    if [ "$KIND" != linux ]; then
         WENLOX_WINEPREFIX="$PREFIX" "$WORK/wine-run.sh" "$@"
     else
         "$@"
@@ -146,13 +149,14 @@ stream_example() {
 # (host/include, copied out of the tree, stands for MATLAB's), makes a module that streams
 # as the package's own.
 check_mex_recipe() {
-    local platform=Linux cxx=c++ runner=()
-    if [ "$KIND" = win32 ]; then
-        platform=Windows cxx=i686-w64-mingw32-g++-posix
+    local arch=glnxa64 cxx=c++ runner=()
+    if [ "$KIND" != linux ]; then
+        arch="$KIND" cxx=i686-w64-mingw32-g++-posix
+        [ "$KIND" = win64 ] && cxx=x86_64-w64-mingw32-g++-posix
         runner=(env WENLOX_WINEPREFIX="$PREFIX" "$WORK/wine-run.sh")
     fi
     bash "$WORK/mex_recipe.sh" --recipe "$RECIPE" --api-headers "$WORK/api-headers" "$SOURCE" \
-        "$platform" "$cxx" "$BIN" "$HOST_LINK" "$MODEL" "$WORK/mex-recipe" "${runner[@]}" \
+        "$arch" "$cxx" "$BIN" "$HOST_LINK" "$MODEL" "$WORK/mex-recipe" "${runner[@]}" \
         >"$WORK/mex-recipe.log" 2>&1 || { cat "$WORK/mex-recipe.log" >&2; fail "the package's mex recipe"; }
     note "$KIND: $(tail -n 1 "$WORK/mex-recipe.log")"
 }
@@ -160,7 +164,7 @@ check_mex_recipe() {
 # Hides every --hide folder, gives Wine its overlay prefix and server, then streams.
 inside_namespace() {
     local dir
-    if [ "$KIND" = win32 ]; then
+    if [ "$KIND" != linux ]; then
         mkdir -p "$WORK/prefix-upper" "$WORK/prefix-work" "$PREFIX"
         mount -t overlay overlay -o "lowerdir=$LOWER_PREFIX,upperdir=$WORK/prefix-upper,workdir=$WORK/prefix-work" \
             "$PREFIX"
@@ -170,7 +174,7 @@ inside_namespace() {
         [ -z "$(ls -A "$dir")" ] || fail "$dir is still visible"
     done
     local status=0
-    if [ "$KIND" = win32 ]; then
+    if [ "$KIND" != linux ]; then
         WENLOX_WINEPREFIX="$PREFIX" "$WORK/wine-run.sh" --prepare
         (stream_example) || status=$?
         WENLOX_WINEPREFIX="$PREFIX" "$WORK/wine-run.sh" --stop
@@ -192,14 +196,16 @@ fi
 
 VERSION=""
 HIDE_DIRS=()
-LOWER=""
+LOWER32=""
+LOWER64=""
 BUILD=""
 PACKAGES=()
 while [ $# -gt 0 ]; do
     case "$1" in
     --version) VERSION="$2"; shift 2 ;;
     --hide) HIDE_DIRS+=("$(cd "$2" && pwd)"); shift 2 ;;
-    --wine-prefix) LOWER="$2"; shift 2 ;;
+    --wine-prefix) LOWER32="$2"; shift 2 ;;
+    --wine64-prefix) LOWER64="$2"; shift 2 ;;
     --from-build) BUILD="$2"; shift 2 ;;
     -*) echo "check-package.sh: unknown option $1" >&2; exit 2 ;;
     *) PACKAGES+=("$1"); shift ;;
@@ -210,10 +216,13 @@ done
 # Root may make a mount namespace; others need a user namespace of their own.
 UNSHARE=(unshare --mount --propagation private)
 [ "$(id -u)" -eq 0 ] || UNSHARE=(unshare --user --map-root-user --mount --propagation private)
+HIDDEN_RUNS=1
 if ! "${UNSHARE[@]}" true 2>/dev/null; then
-    note "skipped: no mount namespace here, so the build tree cannot be hidden from the packages"
-    exit 77
+    note "no mount namespace here, so the build tree cannot be hidden from the packages:" \
+        "their files are checked, their runs skipped"
+    HIDDEN_RUNS=0
 fi
+SKIPPED=()
 
 SCRATCH="$(mktemp -d "${TMPDIR:-/tmp}/wenlox-package.XXXXXX")"
 trap 'rm -rf "$SCRATCH"' EXIT
@@ -230,16 +239,22 @@ if [ -n "$BUILD" ]; then
 fi
 [ ${#PACKAGES[@]} -gt 0 ] || fail "no package to check"
 
-# Runs stream_example for one unpacked package inside the namespace.
+# Runs stream_example for one unpacked package inside the namespace (LOWER is the Wine
+# prefix of a Windows package).
 run_hidden() {
     local work="$SCRATCH/run-$KIND"
+    if [ "$HIDDEN_RUNS" -eq 0 ]; then
+        SKIPPED+=("$KIND")
+        note "$KIND: skipped the run with the tree hidden (no mount namespace)"
+        return 0
+    fi
     mkdir -p "$work"
     cp "$(dirname "$SELF")/../../cmake/wine-run.sh" "$work/wine-run.sh"
-    cp "$(dirname "$SELF")/../block/mex_recipe.sh" "$work/mex_recipe.sh"
+    cp "$(dirname "$SELF")/../block/mex_recipe.sh" "$(dirname "$SELF")/../block/mex_list.sh" "$work/"
     cp -R "$(dirname "$SELF")/../../host/include" "$work/api-headers"
     KIND="$KIND" BIN="$BIN" EXE="$EXE" WEB="$WEB" MODEL="$MODEL" SOURCE="$SOURCE" RECIPE="$RECIPE" \
         HOST_LINK="$HOST_LINK" WORK="$work" VERSION="$VERSION" \
-        PREFIX="$work/prefix" LOWER_PREFIX="$LOWER" HIDE="${HIDE_DIRS[*]}" \
+        PREFIX="$work/prefix" LOWER_PREFIX="${LOWER:-}" HIDE="${HIDE_DIRS[*]}" \
         "${UNSHARE[@]}" "$BASH" "$SELF" --inside
 }
 
@@ -260,18 +275,39 @@ check_files() {
     done
 }
 
+# Every Windows binary of the zip is of its kind: PE32 for win32, PE32+ (x86-64) for win64.
+check_windows_binaries() {
+    local root="$1" kind="$2" file format
+    local expected="PE32 executable" other="PE32+"
+    [ "$kind" = win64 ] && expected="PE32+ executable" other="Intel 80386"
+    while IFS= read -r file; do
+        format="$(file -b "$file")"
+        [[ "$format" == "$expected"* ]] && [[ "$format" != *"$other"* ]] ||
+            fail "${file#"$root"/} is no $kind binary: $format"
+    done < <(find "$root" -type f \( -name '*.exe' -o -name '*.dll' -o -name '*.mexw*' \))
+}
+
 check_zip() {
-    local zip="$1" top="wenlox-$VERSION_NUMBER-win32"
+    local zip="$1" kind option
+    case "$(basename "$zip")" in
+    *-win64.zip) kind=win64 LOWER="$LOWER64" option=--wine64-prefix ;;
+    *) kind=win32 LOWER="$LOWER32" option=--wine-prefix ;;
+    esac
+    local top="wenlox-$VERSION_NUMBER-$kind" module=wenlox.mexw32
+    [ "$kind" = win64 ] && module=wenlox.mexw64
     [ "$(basename "$zip")" = "$top.zip" ] || fail "the zip is named $(basename "$zip"), not $top.zip"
-    [ -d "${LOWER:-}" ] || fail "the zip needs an existing Wine prefix (--wine-prefix)"
-    mkdir "$SCRATCH/zip"
-    unzip -q "$zip" -d "$SCRATCH/zip"
-    local root="$SCRATCH/zip/$top"
-    check_files "$root" wenlox.mexw32 libwenlox_host.dll wenlox-sim.exe wenlox-recv.exe wenlox-play.exe \
+    if [ "$HIDDEN_RUNS" -eq 1 ] && [ ! -d "${LOWER:-}" ]; then
+        fail "the $kind zip needs an existing $kind Wine prefix ($option)"
+    fi
+    mkdir "$SCRATCH/zip-$kind"
+    unzip -q "$zip" -d "$SCRATCH/zip-$kind"
+    local root="$SCRATCH/zip-$kind/$top"
+    check_files "$root" "$module" libwenlox_host.dll wenlox-sim.exe wenlox-recv.exe wenlox-play.exe \
         web/index.html web/app.js examples/demo.json README.txt LICENSE.txt BUILD-WITH-MEX.txt \
-        source/block/wenlox.cpp
+        source/block/wenlox.cpp source/block/mex_sources.txt source/wenlox_build.m
     check_only_user_programs "$root"
-    KIND=win32 BIN="$root" EXE=.exe WEB="$root/web" MODEL="$root/examples/demo.json" \
+    check_windows_binaries "$root" "$kind"
+    KIND="$kind" BIN="$root" EXE=.exe WEB="$root/web" MODEL="$root/examples/demo.json" \
         SOURCE="$root/source" RECIPE="$root/BUILD-WITH-MEX.txt" HOST_LINK="$root/libwenlox_host.dll" run_hidden
     note "zip passed: $(basename "$zip")"
 }
@@ -292,7 +328,8 @@ check_runpaths() {
 LINUX_FILES=(bin/wenlox-sim bin/wenlox-recv bin/wenlox-play lib/libwenlox_host.so lib/wenlox/wenlox.mexa64
     share/wenlox/web/index.html share/wenlox/web/app.js share/doc/wenlox/README
     share/doc/wenlox/LICENSE share/doc/wenlox/copyright share/doc/wenlox/examples/demo.json
-    share/doc/wenlox/BUILD-WITH-MEX share/wenlox/source/block/wenlox.cpp)
+    share/doc/wenlox/BUILD-WITH-MEX share/wenlox/source/block/wenlox.cpp
+    share/wenlox/source/block/mex_sources.txt share/wenlox/source/wenlox_build.m)
 
 check_linux_tree() {
     local root="$1"
@@ -342,3 +379,7 @@ done
 for package in "${PACKAGES[@]}"; do
     case "$package" in *.tar.gz) check_tarball "$package" ;; esac
 done
+if [ ${#SKIPPED[@]} -gt 0 ]; then
+    note "skipped: the runs of ${SKIPPED[*]} with the tree hidden; every package's files passed"
+    exit 77
+fi

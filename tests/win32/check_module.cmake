@@ -3,12 +3,26 @@
 # another MEX file's), and it imports only from Windows' own DLLs, Winsock and
 # the host's library (the C++ run-time is linked in, so MATLAB needs no MinGW
 # DLLs beside it).
-#   cmake -DOBJDUMP=<cross objdump> -DMODULE=<module> -DHOST_DLL=<name> -P check_module.cmake
+# The module is a PE32 DLL for the 32-bit build (BUILD win32) and a PE32+ one for x86-64
+# (win64), as 32-bit and 64-bit MATLAB load.
+#   cmake -DOBJDUMP=<cross objdump> -DMODULE=<module> -DHOST_DLL=<name> -DBUILD=<win32|win64>
+#         -P check_module.cmake
 cmake_minimum_required(VERSION 3.16)
 
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${MODULE} failed (${status})")
+endif()
+
+if(BUILD STREQUAL win64)
+  set(format "file format pei-x86-64")
+else()
+  set(format "file format pei-i386")
+endif()
+string(FIND "${dump}" "${format}" found)
+if(found EQUAL -1)
+  string(REGEX MATCH "file format [^\n]+" actual "${dump}")
+  message(FATAL_ERROR "${MODULE} is not a ${BUILD} module: ${actual}, expected ${format}")
 endif()
 
 # objdump lists the exported names under this heading, one "[ n] name" a line,

@@ -1,30 +1,54 @@
 #!/usr/bin/env bash
-# The Windows block and the Linux block stream to each other's receiver.
+# The Linux block and the Windows ones stream to each other's receivers.
 #
-#   interop.sh NATIVE_BIN WIN32_BIN WINE_RUNNER MODEL WORK_DIR [NODE]
+#   interop.sh MODEL WORK_DIR NODE NATIVE_BIN WINDOWS_BUILD...
 #
-# The model runs four times, under every pairing of wenlox-sim and wenlox-recv:
-# Linux to Linux, Windows to Windows (both under Wine), Windows to Linux and
-# Linux to Windows. Each receiver records the stream as it arrives. Every
-# recording must be byte for byte the Linux-to-Linux one, which the end-to-end
-# suites of both builds check against the encoder; and the two simulators must
-# print the same lines. With NODE (the Windows receiver writes .mcap files), a
-# fifth run goes to the Windows receiver's --record FILE.mcap, which the native
-# wenlox-convert and the container's own library must read as that same stream.
-# Exit 77 (skipped) when the native build is missing.
+# WINDOWS_BUILD is NAME=BIN=PREFIX (win32 or win64, its bin folder and its Wine prefix).
+# The model runs under every pairing of the builds' wenlox-sim and wenlox-recv: with
+# Linux, 32-bit and 64-bit Windows, nine runs. Each receiver records the stream as it
+# arrives. Every recording must be byte for byte the Linux-to-Linux one, which the
+# end-to-end suites of every build check against the encoder; and every simulator must
+# print the Linux one's lines. With NODE (not "-"; the first Windows build's receiver
+# writes .mcap files), one more run goes to that receiver's --record FILE.mcap, which the
+# native wenlox-convert and the container's own library must read as that same stream.
+# Exit 77 (skipped) when the native build or another Windows build is missing.
 set -euo pipefail
 
-native_bin="$1" win32_bin="$2" wine_runner="$3" model="$4" work="$5" node="${6:-}"
+model="$1" work="$2" node="$3" native_bin="$4"
+shift 4
 readonly skipped=77 start_timeout_s=30 run_timeout_s=60
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+wine_run="$here/../../cmake/wine-run.sh"
+[ "$node" = - ] && node=""
+
+skip() {
+    echo "skipped: $*"
+    exit "$skipped"
+}
 
 native_files=(wenlox-sim wenlox-recv wenlox.mexa64)
 [ -n "$node" ] && native_files+=(wenlox-convert)
 for file in "${native_files[@]}"; do
-    if [ ! -f "$native_bin/$file" ]; then
-        echo "skipped: the native build has no $native_bin/$file"
-        exit "$skipped"
-    fi
+    [ -f "$native_bin/$file" ] || skip "the native build has no $native_bin/$file"
+done
+
+# The programs of each build: linux_sim, linux_recv, win32_sim, ... as command arrays.
+builds=(linux)
+linux_sim=("$native_bin/wenlox-sim")
+linux_recv=("$native_bin/wenlox-recv")
+for spec in "$@"; do
+    IFS='=' read -r name bin prefix <<<"$spec"
+    for file in wenlox-sim.exe wenlox-recv.exe; do
+        [ -f "$bin/$file" ] || skip "the $name build has no $bin/$file"
+    done
+    [ "$name" = win64 ] && arch=win64 || arch=win32
+    # A server of its own prefix started here holds no output of the suite's, which the
+    # test runner would otherwise wait for (a server that is already up stays as it is).
+    WENLOX_WINEPREFIX="$prefix" WENLOX_WINEARCH="$arch" "$wine_run" --prepare
+    runner=(env WENLOX_WINEPREFIX="$prefix" WENLOX_WINEARCH="$arch" "$wine_run")
+    eval "${name}_sim=(\"\${runner[@]}\" \"\$bin/wenlox-sim.exe\")"
+    eval "${name}_recv=(\"\${runner[@]}\" \"\$bin/wenlox-recv.exe\")"
+    builds+=("$name")
 done
 
 rm -rf "$work"
@@ -93,15 +117,11 @@ run_model() {
     sed -e "s/$receiver_port/PORT/g" -e 's/\r$//' "$name.sim.out" >"$name.sim.lines"
 }
 
-linux_sim=("$native_bin/wenlox-sim")
-linux_recv=("$native_bin/wenlox-recv")
-windows_sim=($wine_runner "$win32_bin/wenlox-sim.exe")
-windows_recv=($wine_runner "$win32_bin/wenlox-recv.exe")
-
-# pair NAME SIM RECV [EXTENSION]: one run, recorded to NAME.EXTENSION (rec by default).
+# pair SIM_BUILD RECV_BUILD [EXTENSION]: one run, recorded to SIM-to-RECV.EXTENSION (rec
+# by default).
 pair() {
-    local name="$1" sim="$2" recv="$3" recording="$1.${4:-rec}"
-    local -n sim_command="$sim" recv_command="$recv"
+    local name="$1-to-$2${3:+-$3}" recording="$1-to-$2${3:+-$3}.${3:-rec}"
+    local -n sim_command="$1_sim" recv_command="$2_recv"
     start_receiver "$name" "$recording" "${recv_command[@]}"
     run_model "$name" "${sim_command[@]}"
     wait_receiver "$name"
@@ -109,25 +129,29 @@ pair() {
     echo "$name: $(wc -c <"$recording") bytes"
 }
 
-pair linux-to-linux linux_sim linux_recv
-pair windows-to-windows windows_sim windows_recv
-pair windows-to-linux windows_sim linux_recv
-pair linux-to-windows linux_sim windows_recv
-
-for name in windows-to-windows windows-to-linux linux-to-windows; do
-    cmp linux-to-linux.rec "$name.rec" || fail "$name: the stream differs from Linux to Linux"
+for sender in "${builds[@]}"; do
+    for receiver in "${builds[@]}"; do
+        pair "$sender" "$receiver"
+    done
 done
-diff linux-to-linux.sim.lines windows-to-linux.sim.lines ||
-    fail "the Windows simulator printed other lines than the Linux one"
-echo "every pairing received the same stream"
+for sender in "${builds[@]}"; do
+    for receiver in "${builds[@]}"; do
+        cmp linux-to-linux.rec "$sender-to-$receiver.rec" ||
+            fail "$sender-to-$receiver: the stream differs from Linux to Linux"
+    done
+    diff linux-to-linux.sim.lines "$sender-to-linux.sim.lines" ||
+        fail "the $sender simulator printed other lines than the Linux one"
+done
+echo "all ${#builds[@]}x${#builds[@]} pairings of ${builds[*]} received the same stream"
 
 [ -n "$node" ] || exit 0
-pair linux-to-windows-mcap linux_sim windows_recv mcap
-"$native_bin/wenlox-convert" linux-to-windows-mcap.mcap linux-to-windows-mcap.rec >/dev/null ||
-    fail "the native wenlox-convert does not read the Windows receiver's .mcap"
-cmp linux-to-linux.rec linux-to-windows-mcap.rec ||
-    fail "the Windows receiver's .mcap gives back another stream than Linux to Linux"
+own="${builds[1]}"
+pair linux "$own" mcap
+"$native_bin/wenlox-convert" "linux-to-$own-mcap.mcap" "linux-to-$own-mcap.rec" >/dev/null ||
+    fail "the native wenlox-convert does not read the $own receiver's .mcap"
+cmp linux-to-linux.rec "linux-to-$own-mcap.rec" ||
+    fail "the $own receiver's .mcap gives back another stream than Linux to Linux"
 "$native_bin/wenlox-recv" --input linux-to-linux.rec --format jsonl --quiet >linux-to-linux.jsonl 2>linux-to-linux.jsonl.err ||
     fail "the native wenlox-recv does not read linux-to-linux.rec"
-"$node" "$here/mcap_channels.mjs" linux-to-windows-mcap.mcap linux-to-linux.rec linux-to-linux.jsonl ||
-    fail "the container's own library reads the Windows receiver's .mcap otherwise"
+"$node" "$here/mcap_channels.mjs" "linux-to-$own-mcap.mcap" linux-to-linux.rec linux-to-linux.jsonl ||
+    fail "the container's own library reads the $own receiver's .mcap otherwise"

@@ -1,10 +1,5 @@
 // One JSON object per record: first the number of the connection it came over, then the
-// record's field names in declared order.
-//
-// Texts are given byte for byte, every byte as the character of the same number, and the
-// output is ASCII only: anything outside printable ASCII is written as a \u escape.
-// Floats are written in their shortest round-trip form; NaN and infinities, which JSON
-// cannot hold, are written as null.
+// record's fields as RecordJson.h writes them.
 #ifndef WENLOX_TOOLS_COMMON_JSONLINESSINK_H
 #define WENLOX_TOOLS_COMMON_JSONLINESSINK_H
 
@@ -19,12 +14,13 @@ class JsonLinesSink : public RecordSink {
 public:
     explicit JsonLinesSink(std::ostream& out) : out_(out) {}
 
-    void connectionStarted(int connectionNumber) override { connection_ = connectionNumber; }
+    void connectionStarted(int connectionNumber) override;
     void record(const SimData& record, const MessageBytes& message) override;
 
 private:
     std::ostream& out_;
-    int connection_ = 1;
+    std::string connectionMember_ = "\"connection\":1";
+    std::string line_;  // kept, so that a line costs no allocation
 };
 
 // The JSON text of one record (no newline), without the connection; empty for a record

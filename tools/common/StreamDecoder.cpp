@@ -1,32 +1,15 @@
 #include "StreamDecoder.h"
 
-#include "records/WireFormat.h"
-
 namespace wenlox::tools {
 
 void StreamDecoder::feed(const unsigned char* bytes, std::size_t count,
                          const RecordHandler& handler) {
-    if (lost_) {
-        bytesAfterLoss_ += static_cast<int64_t>(count);
-        return;
-    }
-    pending_.insert(pending_.end(), bytes, bytes + count);
-    std::size_t position = 0;
-    while (position < pending_.size()) {
-        int length = wire::messageLength(pending_[position]);
-        if (length == 0) {
-            lost_ = true;
-            break;
-        }
-        if (pending_.size() - position < static_cast<std::size_t>(length)) break;
+    framer_.feed(bytes, count, [&handler](const unsigned char* message, std::size_t length) {
         RecordStorage storage;
-        SimData* record = SimData::deserialize(&pending_[position], &storage);
-        const MessageBytes message{&pending_[position], static_cast<std::size_t>(length)};
-        position += static_cast<std::size_t>(length);
-        parsedOffset_ += length;
-        handler(*record, message);
-    }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(position));
+        // The framer gives only messages of a record type, which always decode.
+        SimData* record = SimData::deserialize(message, &storage);
+        if (record) handler(*record, MessageBytes{message, length});
+    });
 }
 
 }  // namespace wenlox::tools

@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "records/WireFormat.h"
 #include "tools/common/RecordingFileKind.h"
 #include "tools/common/ToolError.h"
-#include "tools/formats/MessageFramer.h"
 #include "tools/formats/RawReplay.h"
 
 namespace wenlox::tools {
@@ -33,7 +33,7 @@ RecordingKind recordingKindOf(const std::string& path) {
     // An empty file is an empty recording.
     if (!in.get(first)) return RecordingKind::rec;
     const unsigned char type = static_cast<unsigned char>(first);
-    if (formats::messageLength(type) == 0)
+    if (wire::messageLength(type) == 0)
         throw ToolError("read recording", path, lookOfFirstByte(type));
     return RecordingKind::rec;
 }

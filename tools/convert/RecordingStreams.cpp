@@ -4,10 +4,10 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/common/MessageFramer.h"
 #include "tools/common/ToolError.h"
 #include "tools/common/platform/FileDescriptors.h"
 #include "tools/common/platform/InputFile.h"
-#include "tools/formats/MessageFramer.h"
 #include "tools/formats/RawReplay.h"
 
 namespace wenlox::tools {
@@ -52,7 +52,7 @@ private:
 
 ReadEnd readRec(const std::string& path, const MessageHandler& handler, const StopRequest& stop) {
     RecInput in(path, stop);
-    formats::MessageFramer framer;
+    MessageFramer framer;
     std::vector<unsigned char> piece(64 * 1024);
     while (std::size_t count = in.read(piece)) framer.feed(piece.data(), count, handler);
     ReadEnd end;

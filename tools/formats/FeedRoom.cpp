@@ -103,6 +103,7 @@ void FeedRoom::deliver(TopicMessage& message) {
 }
 
 void FeedRoom::runStarted() {
+    flush();
     ++runs_;
     if (auto deletion = run_.startRun()) deliver(*deletion);
 }
@@ -110,6 +111,12 @@ void FeedRoom::runStarted() {
 void FeedRoom::record(const SimData& record) {
     scratch_.clear();
     run_.add(record, scratch_);
+    for (TopicMessage& message : scratch_) deliver(message);
+}
+
+void FeedRoom::flush() {
+    scratch_.clear();
+    run_.flush(scratch_);
     for (TopicMessage& message : scratch_) deliver(message);
 }
 

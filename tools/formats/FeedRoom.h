@@ -40,6 +40,8 @@ public:
 
     void runStarted();
     void record(const SimData& record);
+    // The stream paused (the inbox is empty): the /tf message of the open time stamp goes.
+    void flush();
 
     web::Mailbox* mailbox(ClientId id);
     std::vector<ClientId> clients() const;

@@ -68,6 +68,7 @@ public:
                 },
                 event);
         }
+        room.flush();
     }
 
     FeedRoom room;

@@ -56,24 +56,43 @@ void McapRecording::write(const TopicMessage& message) {
                           message.logTime, message.json);
 }
 
+void McapRecording::writeOpenTimeStamp() {
+    scratch_.clear();
+    run_.flush(scratch_);
+    for (const TopicMessage& message : scratch_) write(message);
+}
+
 void McapRecording::startRun() {
+    writeOpenTimeStamp();
     if (auto deletion = run_.startRun()) write(*deletion);
 }
 
 void McapRecording::message(const unsigned char* bytes, std::size_t length) {
     RecordStorage storage;
     SimData* record = SimData::deserialize(bytes, &storage);
-    if (!record) return;
+    if (record) message(*record, MessageBytes{bytes, length});
+}
+
+void McapRecording::message(const SimData& record, const MessageBytes& bytes) {
     scratch_.clear();
-    run_.add(*record, scratch_);
-    const uint64_t time = nanosecondsOf(record->time);
+    run_.add(record, scratch_);
+    const uint64_t time = nanosecondsOf(record.time);
+    // What the record closed (the previous time stamp's /tf) goes before its own bytes.
+    std::size_t next = 0;
+    for (; next < scratch_.size() && scratch_[next].logTime != time; ++next) write(scratch_[next]);
     writer_->writeMessage(channelIds_[static_cast<std::size_t>(Topic::raw)], time, time,
-                          std::string_view(reinterpret_cast<const char*>(bytes), length));
-    for (const TopicMessage& message : scratch_) write(message);
+                          std::string_view(reinterpret_cast<const char*>(bytes.data), bytes.size));
+    for (; next < scratch_.size(); ++next) write(scratch_[next]);
     ++messages_;
 }
 
+void McapRecording::flushIfDue() {
+    writeOpenTimeStamp();
+    writer_->flushIfDue();
+}
+
 void McapRecording::close() {
+    writeOpenTimeStamp();
     writer_->close();
     if (file_) {
         file_->close();

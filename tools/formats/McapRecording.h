@@ -14,6 +14,7 @@
 #include "Channels.h"
 #include "McapWriter.h"
 #include "RunMessages.h"
+#include "tools/common/RecordSink.h"
 
 namespace wenlox::tools::formats {
 
@@ -35,14 +36,18 @@ public:
     void startRun();
     // One whole message of the stream, `length` bytes as its type gives them.
     void message(const unsigned char* bytes, std::size_t length);
-    // For a caller waiting for input: writes the open chunk once it is old enough.
-    void flushIfDue() { writer_->flushIfDue(); }
+    // As above, for a record already decoded from its message: nothing is decoded again.
+    void message(const SimData& record, const MessageBytes& bytes);
+    // For a caller waiting for input: writes the /tf message of the time stamp still open,
+    // and the open chunk once it is old enough.
+    void flushIfDue();
     void close();
 
     uint64_t messagesRecorded() const { return messages_; }
 
 private:
     void writeChannels();
+    void writeOpenTimeStamp();
     void write(const TopicMessage& message);
 
     std::string name_;

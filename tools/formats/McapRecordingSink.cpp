@@ -30,6 +30,11 @@ McapRecordingSink::McapRecordingSink(std::string basePath, RecordingOptions opti
 }
 
 McapRecordingSink::~McapRecordingSink() {
+    try {
+        handOver();
+    } catch (const ToolError&) {
+        // The write error it reports has nowhere to go at this point.
+    }
     {
         std::unique_lock<std::mutex> lock(mutex_);
         waitUntilWritten(lock);
@@ -45,7 +50,7 @@ McapRecordingSink::~McapRecordingSink() {
 }
 
 void McapRecordingSink::writeWhileRunning() {
-    std::vector<unsigned char> batch;
+    std::vector<Batch> batches;
     std::unique_lock<std::mutex> lock(mutex_);
     while (!stopping_) {
         if (queue_.empty()) {
@@ -62,8 +67,9 @@ void McapRecordingSink::writeWhileRunning() {
             }
         }
         // A few small reads make a batch worth waking for.
-        if (queue_.size() < kWakeBytes && !drainRequested_) queued_.wait_for(lock, kBatchWait);
-        batch.swap(queue_);
+        if (queuedFootprint_ < kWakeBytes && !drainRequested_) queued_.wait_for(lock, kBatchWait);
+        std::swap(batches, queue_);
+        queuedFootprint_ = 0;
         writing_ = true;
         lock.unlock();
         // The room just made lets a waiting receive thread go on while this batch is written.
@@ -71,14 +77,15 @@ void McapRecordingSink::writeWhileRunning() {
         std::exception_ptr error;
         try {
             if (recording_)
-                framer_.feed(batch.data(), batch.size(),
-                             [this](const unsigned char* message, std::size_t length) {
-                                 recording_->message(message, length);
-                             });
+                for (const Batch& batch : batches)
+                    for (const Queued& queued : batch.records)
+                        recording_->message(
+                            queued.record.record(),
+                            MessageBytes{batch.bytes.data() + queued.offset, queued.size});
         } catch (const ToolError&) {
             error = std::current_exception();
         }
-        batch.clear();
+        batches.clear();
         lock.lock();
         writing_ = false;
         if (error && !writeError_) writeError_ = error;
@@ -99,6 +106,8 @@ void McapRecordingSink::rethrowWriteError() {
     // The connection's file is given up; the next connection starts afresh.
     writeError_ = nullptr;
     queue_.clear();
+    queuedFootprint_ = 0;
+    staged_ = Batch();
     std::rethrow_exception(error);
 }
 
@@ -107,7 +116,6 @@ void McapRecordingSink::open(const std::string& path) {
     auto recording = std::make_unique<McapRecording>(path, options_);
     std::lock_guard<std::mutex> lock(mutex_);
     recording_ = std::move(recording);
-    framer_ = MessageFramer();
     currentPath_ = path;
 }
 
@@ -117,6 +125,8 @@ void McapRecordingSink::close() {
         std::unique_lock<std::mutex> lock(mutex_);
         written_.wait(lock, [this] { return !writing_; });
         queue_.clear();
+        queuedFootprint_ = 0;
+        staged_ = Batch();
         recording = std::move(recording_);
     }
     if (recording) recording->close();
@@ -130,31 +140,43 @@ void McapRecordingSink::connectionStarted(int connectionNumber) {
             << std::flush;
 }
 
-void McapRecordingSink::bytesReceived(const unsigned char* bytes, int32_t count) {
-    if (count <= 0) return;
+void McapRecordingSink::record(const SimData& record, const MessageBytes& message) {
+    if (!recording_) return;
+    staged_.records.push_back(Queued{RecordCopy(record), staged_.bytes.size(), message.size});
+    staged_.bytes.insert(staged_.bytes.end(), message.data, message.data + message.size);
+    if (staged_.footprint() >= kWakeBytes) handOver();
+}
+
+// One lock for a batch of records, not one for each.
+void McapRecordingSink::handOver() {
     {
         std::unique_lock<std::mutex> lock(mutex_);
         rethrowWriteError();
-        if (!recording_) return;
-        if (queue_.size() >= kMaxQueuedBytes) {
+        if (staged_.records.empty() || !recording_) return;
+        if (queuedFootprint_ >= kMaxQueuedBytes) {
             queued_.notify_one();
-            written_.wait(lock, [this] { return queue_.size() < kMaxQueuedBytes || writeError_; });
+            written_.wait(lock,
+                          [this] { return queuedFootprint_ < kMaxQueuedBytes || writeError_; });
         }
         rethrowWriteError();
-        const bool wake = queue_.size() < kWakeBytes &&
-                          queue_.size() + static_cast<std::size_t>(count) >= kWakeBytes;
-        queue_.insert(queue_.end(), bytes, bytes + count);
-        if (!wake) return;
+        queuedFootprint_ += staged_.footprint();
+        queue_.push_back(std::move(staged_));
+        staged_ = Batch();
     }
     queued_.notify_one();
 }
 
 void McapRecordingSink::connectionEnded(const ConnectionSummary&) {
     std::exception_ptr error;
+    try {
+        handOver();
+    } catch (const ToolError&) {
+        error = std::current_exception();
+    }
     {
         std::unique_lock<std::mutex> lock(mutex_);
         waitUntilWritten(lock);
-        std::swap(error, writeError_);
+        if (!error) std::swap(error, writeError_);
     }
     if (!error) return close();
     // The file is given up either way; the writer's first error is the one to report.

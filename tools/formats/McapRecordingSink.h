@@ -1,11 +1,13 @@
 // wenlox-recv's --record FILE.mcap: each connection to its own recording in the container
 // format, named as the .rec recordings are (run.mcap, run-2.mcap, ...).
 //
-// The messages are cut from the bytes as they arrived, so /wenlox/raw holds them exactly.
-// The receive thread only queues those bytes: a thread of the sink's own encodes the
-// channels and writes the file, so the receiver reads the socket as fast with a recording
-// as without. That thread also closes the open chunk once it is a second old, so that a
-// receiver killed while the stream pauses still leaves every record up to the pause.
+// Every record comes with its message (RecordSink.h), so /wenlox/raw holds the bytes
+// exactly as they arrived. The receive thread only copies each record and its bytes into
+// a batch of its own, handed to the writer under one lock at a time (at 256 KiB, when the
+// stream pauses, at the run's end): a thread of the sink's own encodes the channels and writes the
+// file, decoding nothing again, so the receiver reads the socket as fast with a recording as
+// without. That thread also closes the open chunk once it is a second old, so that a receiver
+// killed while the stream pauses still leaves every record up to the pause.
 //
 // Nothing is ever dropped: when the queue holds kMaxQueuedBytes, the receive thread waits
 // for the writer, and TCP slows the sender.
@@ -23,15 +25,16 @@
 #include <vector>
 
 #include "McapRecording.h"
-#include "MessageFramer.h"
+#include "tools/common/RecordCopy.h"
 #include "tools/common/RecordSink.h"
 
 namespace wenlox::tools::formats {
 
 class McapRecordingSink : public RecordSink {
 public:
-    // A quarter of a second of the fastest record-by-record stream (40-byte records at
-    // 1.6 M/s); the writer's batch may hold as much again.
+    // What the queue may hold (records and bytes together, about 200 bytes for a
+    // coordinate record): some 80,000 records, a twentieth of a second of the fastest
+    // stream; the writer's batch may hold as much again.
     static constexpr std::size_t kMaxQueuedBytes = 16u << 20;
 
     // With `openFirstFileNow` the first file is opened at once, so that a path that cannot
@@ -43,8 +46,9 @@ public:
 
     void connectionStarted(int connectionNumber) override;
     // Throws the ToolError of a write that failed on the writer's thread.
-    void bytesReceived(const unsigned char* bytes, int32_t count) override;
-    void record(const SimData&, const MessageBytes&) override {}
+    void record(const SimData& record, const MessageBytes& message) override;
+    // The stream pauses: what is staged goes to the writer.
+    void flush() override { handOver(); }
     // Returns once every byte received has been written and the file closed.
     void connectionEnded(const ConnectionSummary& summary) override;
 
@@ -67,13 +71,27 @@ private:
     std::mutex mutex_;
     std::condition_variable queued_;   // bytes to write, or stopping
     std::condition_variable written_;  // the queue has room, or is empty and idle
-    std::vector<unsigned char> queue_;
+    struct Queued {
+        RecordCopy record;
+        std::size_t offset;  // of its message in the queue's bytes
+        std::size_t size;
+    };
+    struct Batch {
+        std::vector<Queued> records;
+        std::vector<unsigned char> bytes;
+        std::size_t footprint() const { return bytes.size() + records.size() * sizeof(Queued); }
+    };
+    void handOver();
+
+    // Filled by the receive thread alone, without the lock, and handed over whole.
+    Batch staged_;
+    std::vector<Batch> queue_;
+    std::size_t queuedFootprint_ = 0;
     bool writing_ = false;
     bool stopping_ = false;
     bool drainRequested_ = false;  // the receive thread waits for the queue to empty
     std::exception_ptr writeError_;
     std::unique_ptr<McapRecording> recording_;
-    MessageFramer framer_;
     std::thread writer_;
 };
 

@@ -109,21 +109,45 @@ void McapWriter::addMetadata(const std::string& name, const MetadataMap& entries
     emit(bytes);
 }
 
+namespace {
+
+template <class Unsigned>
+char* putLE(char* at, Unsigned value) {
+    for (std::size_t i = 0; i < sizeof(Unsigned); ++i)
+        *at++ = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return at;
+}
+
+// A message record written straight into the chunk: a recording holds a few of them for
+// every record of the stream, too many to build each in strings of its own first.
+void appendMessageRecord(std::string& records, uint16_t channelId, uint32_t sequence,
+                         uint64_t logTime, uint64_t publishTime, std::string_view data) {
+    char header[1 + 8 + 2 + 4 + 8 + 8];
+    char* at = header;
+    *at++ = static_cast<char>(mcap::kMessage);
+    at = putLE<uint64_t>(at, sizeof header - 9 + data.size());
+    at = putLE(at, channelId);
+    at = putLE(at, sequence);
+    at = putLE(at, logTime);
+    putLE(at, publishTime);
+    records.append(header, sizeof header);
+    records.append(data);
+}
+
+}  // namespace
+
 void McapWriter::writeMessage(uint16_t channelId, uint64_t logTime, uint64_t publishTime,
                               std::string_view data) {
     if (chunk_.empty()) {
+        // Room for the whole chunk at once, instead of growing it copy by copy.
+        chunk_.records.reserve(options_.chunkBytes + sizeof(uint64_t) * 8 + data.size());
         chunk_.openedAt = options_.clock();
         chunk_.startTime = logTime;
         chunk_.endTime = logTime;
     }
-    FieldWriter message;
-    message.u16(channelId);
-    message.u32(sequences_[channelId]++);
-    message.u64(logTime);
-    message.u64(publishTime);
-    message.raw(data);
     chunk_.index[channelId].emplace_back(logTime, chunk_.records.size());
-    chunk_.records += mcap::record(mcap::kMessage, message.bytes());
+    appendMessageRecord(chunk_.records, channelId, sequences_[channelId]++, logTime, publishTime,
+                        data);
     chunk_.startTime = std::min(chunk_.startTime, logTime);
     chunk_.endTime = std::max(chunk_.endTime, logTime);
 

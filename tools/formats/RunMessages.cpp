@@ -4,6 +4,7 @@
 
 #include "JsonText.h"
 #include "tools/common/NumberText.h"
+#include "tools/common/RecordJson.h"
 #include "tools/common/TextEscape.h"
 
 namespace wenlox::tools::formats {
@@ -31,13 +32,6 @@ Json quaternionJson(const Quaternion& q) {
 template <std::size_t N>
 std::string utf8Text(const char (&field)[N]) {
     return bytesAsLatin1Utf8(fieldBytes(field));
-}
-
-template <std::size_t N>
-Json floatList(const float (&values)[N]) {
-    Json list = Json::array();
-    for (float value : values) list.push_back(floatAsShortestDouble(value));
-    return list;
 }
 
 std::string dumped(const Json& json) {
@@ -84,25 +78,10 @@ std::string frameTransformsText(const std::string* transforms, std::size_t count
     return text;
 }
 
-// As the receiver's jsonl line of the record.
-std::string coordinatesText(const CoordinateData& record) {
-    std::string text = "{\"type\":";
-    appendInteger(text, record.type);
-    text += ",\"time\":";
-    appendInteger(text, record.time);
-    text += ",\"objectIndex\":";
-    appendInteger(text, record.objectIndex);
-    text += ",\"attributes\":[";
-    for (int i = 0; i < 3; ++i) {
-        if (i) text += ',';
-        appendInteger(text, record.attributes[i]);
-    }
-    text += "],\"values\":[";
-    for (int i = 0; i < 6; ++i) {
-        if (i) text += ',';
-        appendNumber(text, record.values[i]);
-    }
-    text += "]}";
+// As the receiver's jsonl line of the record gives it, without the connection.
+std::string recordText(const SimData& record) {
+    std::string text;
+    appendRecordJson(text, record);
     return text;
 }
 
@@ -133,6 +112,7 @@ std::optional<TopicMessage> RunMessages::startRun() {
             TopicMessage{Topic::scene, 0, sceneUpdateJson(Json::array({all}), Json::array())};
     }
     for (auto& object : objects_) object.reset();
+    moved_.clear();
     simulation_.reset();
     frames_.clear();
     return deletion;
@@ -151,15 +131,37 @@ void RunMessages::add(const SimData& record, std::vector<TopicMessage>& out) {
     }
 }
 
+void RunMessages::flush(std::vector<TopicMessage>& out) {
+    if (moved_.empty()) return;
+    std::string text = "{\"transforms\":[";
+    for (std::size_t i = 0; i < moved_.size(); ++i) {
+        ObjectState& object = *objects_[moved_[i]];
+        if (i) text += ',';
+        text += object.transform;
+        object.moved = false;
+    }
+    text += "]}";
+    moved_.clear();
+    out.push_back({Topic::transforms, movedTime_, std::move(text)});
+}
+
+void RunMessages::closeTimeStampBefore(uint64_t time, std::vector<TopicMessage>& out) {
+    if (!moved_.empty() && time != movedTime_) flush(out);
+}
+
+void RunMessages::moved(uint8_t objectIndex, uint64_t time) {
+    movedTime_ = time;
+    ObjectState& object = *objects_[objectIndex];
+    if (object.moved) return;
+    object.moved = true;
+    moved_.push_back(objectIndex);
+}
+
 void RunMessages::addSimulation(const SimInitializationData& record,
                                 std::vector<TopicMessage>& out) {
+    flush(out);
     if (auto deletion = startRun()) out.push_back(std::move(*deletion));
-    Json json{{"type", record.type},
-              {"time", record.time},
-              {"simulationName", utf8Text(record.simulationName)},
-              {"duration", record.duration},
-              {"objectCount", record.objectCount}};
-    simulation_ = TopicMessage{Topic::simulation, nanosecondsOf(record.time), dumped(json)};
+    simulation_ = TopicMessage{Topic::simulation, nanosecondsOf(record.time), recordText(record)};
     out.push_back(*simulation_);
 }
 
@@ -167,14 +169,7 @@ void RunMessages::addObject(const ObjectInitializationData& record,
                             std::vector<TopicMessage>& out) {
     const uint64_t time = nanosecondsOf(record.time);
     ObjectState state;
-    state.objectJson = dumped(Json{{"type", record.type},
-                                   {"time", record.time},
-                                   {"objectIndex", record.objectIndex},
-                                   {"parentIndex", record.parentIndex},
-                                   {"meshName", utf8Text(record.meshName)},
-                                   {"objectName", utf8Text(record.objectName)},
-                                   {"geometry", floatList(record.geometry)},
-                                   {"updateRate", record.updateRate}});
+    state.objectJson = recordText(record);
     state.frame = frames_.assign(record.objectIndex, utf8Text(record.objectName));
     const auto& parent = record.parentIndex == kNoParent || record.parentIndex == record.objectIndex
                              ? std::optional<std::string>()
@@ -186,16 +181,20 @@ void RunMessages::addObject(const ObjectInitializationData& record,
     const float origin[3] = {0, 0, 0};
     state.transform = transformText(time, state.parentJson, state.frameJson, origin, Quaternion{});
 
+    closeTimeStampBefore(time, out);
+    // An object announced again replaces the one whose transform may be waiting.
+    if (objects_[record.objectIndex] && objects_[record.objectIndex]->moved) flush(out);
     out.push_back({Topic::objects, time, state.objectJson});
     out.push_back(
         {Topic::scene, time, sceneUpdateJson(Json::array(), Json::array({state.entity}))});
-    out.push_back({Topic::transforms, time, frameTransformsText(&state.transform, 1)});
     objects_[record.objectIndex] = std::move(state);
+    moved(record.objectIndex, time);
 }
 
 void RunMessages::addCoordinates(const CoordinateData& record, std::vector<TopicMessage>& out) {
     const uint64_t time = nanosecondsOf(record.time);
     auto& object = objects_[record.objectIndex];
+    closeTimeStampBefore(time, out);
     if (object) {
         const float* v = record.values;
         auto finite = [](float value) { return std::isfinite(value) ? value : 0.0f; };
@@ -204,9 +203,9 @@ void RunMessages::addCoordinates(const CoordinateData& record, std::vector<Topic
         object->transform =
             transformText(time, object->parentJson, object->frameJson, translation, rotation);
         object->transformTime = time;
-        out.push_back({Topic::transforms, time, frameTransformsText(&object->transform, 1)});
+        moved(record.objectIndex, time);
     }
-    TopicMessage coordinates{Topic::coordinates, time, coordinatesText(record)};
+    TopicMessage coordinates{Topic::coordinates, time, recordText(record)};
     if (object) object->lastCoordinates = coordinates;
     out.push_back(std::move(coordinates));
 }

@@ -5,11 +5,15 @@
 //   it has none (or names itself or an object not yet announced). An object record gives
 //   its frame an identity transform, so that its entity shows before it first moves; each
 //   coordinate record moves it: translation values 0-2, rotation values 3-5 (Rotation.h).
+//   One message per time stamp holds the transform of every object that moved at it: it
+//   goes out when a record of another time (or a simulation record) comes, or at flush.
 // - /scene: one entity per object, in its own frame, with the object's frame name as id:
 //   the object's mesh when the mesh folder has it, else a cube. Geometry 0-2 scale it (0
 //   counts as 1), 3-5 move it and 6-8 turn it inside its frame, as the page draws it.
 // - /wenlox/simulation, /wenlox/objects, /wenlox/coordinates: the records as the
-//   receiver's jsonl lines give them.
+//   receiver's jsonl lines give them (RecordJson.h), NaN and the infinities as strings.
+// A value that is not finite in a message of the ecosystem's schemas (/tf, /scene) counts
+// as 0, or as 1 for a scale, so that those messages hold numbers only.
 // Time stamps are the simulation's time; a time before 0 counts as 0.
 #ifndef WENLOX_TOOLS_FORMATS_RUNMESSAGES_H
 #define WENLOX_TOOLS_FORMATS_RUNMESSAGES_H
@@ -56,6 +60,10 @@ public:
     // starts a new run, with the deletion first.
     void add(const SimData& record, std::vector<TopicMessage>& out);
 
+    // Appends the /tf message of the time stamp still open, if any: at a pause of the
+    // stream, and before the end.
+    void flush(std::vector<TopicMessage>& out);
+
     // What a viewer that subscribes to `topic` now is given at once: the simulation, every
     // object, one update holding every entity, one message holding every frame's last
     // transform, each object's last coordinates.
@@ -73,7 +81,12 @@ private:
         std::string transform;  // the last one, as JSON text
         uint64_t transformTime = 0;
         std::optional<TopicMessage> lastCoordinates;
+        bool moved = false;  // its transform waits in the open time stamp's message
     };
+
+    // Before a record of `time`: the open time stamp's message, when it is another time.
+    void closeTimeStampBefore(uint64_t time, std::vector<TopicMessage>& out);
+    void moved(uint8_t objectIndex, uint64_t time);
 
     void addSimulation(const SimInitializationData& record, std::vector<TopicMessage>& out);
     void addObject(const ObjectInitializationData& record, std::vector<TopicMessage>& out);
@@ -87,6 +100,8 @@ private:
     FrameNames frames_;
     std::optional<TopicMessage> simulation_;
     std::array<std::optional<ObjectState>, 256> objects_;
+    std::vector<uint8_t> moved_;  // in the order they first moved at movedTime_
+    uint64_t movedTime_ = 0;
 };
 
 }  // namespace wenlox::tools::formats

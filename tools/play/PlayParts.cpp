@@ -1,6 +1,7 @@
 #include "PlayParts.h"
 
 #ifdef WENLOX_WITH_VIEW
+#include "ViewReplay.h"
 #include "tools/view/ViewCommand.h"
 #endif
 #ifdef WENLOX_WITH_FORMATS
@@ -20,7 +21,7 @@ PlayParts playParts() {
     RecordingOpener opener = parts.openRecording;
     parts.playIntoView = [opener](const std::string& path, const view::ViewCommandOptions& options,
                                   std::ostream& out, const std::function<bool()>& stopRequested) {
-        return view::playIntoView(path, options, out, stopRequested, opener);
+        return tools::playIntoView(path, options, out, stopRequested, opener);
     };
 #endif
     return parts;

@@ -1,5 +1,6 @@
-// --view for the receiving tools: the command-line options, the sink that
-// feeds the live view from a receive loop, and playing a recording into it.
+// --view for the receiving tools: the command-line options, the sink that feeds the live
+// view from a receive loop, and the view as an outlet (wenlox-play's replay into a view
+// of its own is tools/play/ViewReplay.h).
 #ifndef WENLOX_TOOLS_VIEW_VIEWCOMMAND_H
 #define WENLOX_TOOLS_VIEW_VIEWCOMMAND_H
 
@@ -14,7 +15,6 @@
 #include "tools/common/Pacer.h"
 #include "tools/common/RecordSink.h"
 #include "tools/outlets/Outlet.h"
-#include "tools/outlets/RecordingInput.h"
 
 namespace CLI {
 class App;
@@ -67,16 +67,6 @@ private:
     bool stopped_ = false;
     std::optional<Pacer> pacer_;  // none once a stop is requested: the rest goes at once
 };
-
-// Plays a recording into a view of its own, paced by the records' times
-// (`options.pace`, else as simulated), then serves until stopped. Its pages
-// may pause, resume and seek the replay (see ViewControl.h); a seek backwards
-// plays the recording again from its start, at once up to the moment sought.
-// A recording that is no regular file (a FIFO) plays once, without controls.
-// Returns 0, or 2 when the recording is damaged; throws ToolError.
-// `open` opens the recording (each time it is played) as the stream it recorded.
-int playIntoView(const std::string& path, const ViewCommandOptions& options, std::ostream& out,
-                 const std::function<bool()>& stopRequested, const RecordingOpener& open);
 
 // --view as an outlet of a receiving tool: `options` is read when started.
 class ViewOutlet : public Outlet {

@@ -28,6 +28,11 @@ export class Probe {
     if (this.on) this.drawn++;
   }
 
+  // Frames from the feed were filed from `started` (performance.now()) until now.
+  filed(started) {
+    if (this.on) this.scriptMs += performance.now() - started;
+  }
+
   // An animation frame that began at `started` (performance.now()) has ended.
   frameEnded(started) {
     if (!this.on) return;
@@ -38,7 +43,7 @@ export class Probe {
   }
 
   // start() clears; take() hands over [time, arrived, drawn] per frame, the
-  // frames drawn and the time spent drawing them.
+  // frames drawn and the time spent filing and drawing them.
   handle() {
     return {
       start: () => {

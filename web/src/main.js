@@ -18,6 +18,7 @@ import { ObjectTree } from './tree.js';
 
 const MB = 1024 * 1024;
 const PANEL_PERIOD_MS = 200; // how often the panel follows a live run
+const LAG_PERIOD_MS = 200; // how often the lag and pace shown follow
 const $ = (id) => document.getElementById(id);
 const NARROW = window.matchMedia('(max-width: 760px)');
 
@@ -54,7 +55,6 @@ const wiring = {
 const log = { types: [], counts: {}, errors: [] };
 const probe = new Probe();
 const lag = new LagMeter();
-const LAG_PERIOD_MS = 200; // how often the lag and pace shown follow
 
 const tree = new ObjectTree($('tree-pane'), looks, {
   onSelect: select,
@@ -127,14 +127,20 @@ function noteMessage(type) {
 // A packet from the feed's worker: its frames filed in the order they came,
 // with the other messages between them where they came.
 function onPacket(packet) {
+  const started = probe.on ? performance.now() : 0;
   let filed = 0;
-  for (const { at, message } of packet.messages) {
-    fileFrames(packet, filed, at);
-    filed = at;
-    onMessage(message);
+  try {
+    for (const { at, message } of packet.messages) {
+      fileFrames(packet, filed, at);
+      filed = at;
+      onMessage(message);
+    }
+    fileFrames(packet, filed, packet.frameCount);
+  } finally {
+    // Whatever went wrong with one packet, the next one comes.
+    feed.giveBack(packet);
   }
-  fileFrames(packet, filed, packet.frameCount);
-  feed.giveBack(packet);
+  probe.filed(started);
 }
 
 function fileFrames(packet, from, to) {

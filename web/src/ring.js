@@ -2,6 +2,9 @@
 // an ordinal that only ever grows: dropping the oldest moves `first` on and
 // copies nothing, so letting history go costs the same however much is held.
 
+// Browsers that can hand an ArrayBuffer's memory to a larger one (all current ones).
+const CAN_TRANSFER = typeof ArrayBuffer.prototype.transfer === 'function';
+
 export class Ring {
   // columns: { name: [TypedArrayType, valuesPerRecord] }
   constructor(columns, capacity = 64) {
@@ -48,9 +51,29 @@ export class Ring {
     this.head = this.length === 0 ? 0 : (this.head + count) % this.capacity;
   }
 
-  // New columns of `capacity` records holding the same records, oldest first.
+  // Room for `capacity` records, holding the same ones.
   resize(capacity) {
     if (capacity < this.length) throw new Error(`cannot shrink a ring of ${this.length} records to ${capacity}`);
+    if (CAN_TRANSFER && this.capacity > 0 && capacity >= this.head + this.length) this.growInPlace(capacity);
+    else this.copyInto(capacity);
+    this.capacity = capacity;
+  }
+
+  // The columns' memory moves over to the larger ones and the old is let go
+  // at once, not at the next collection: the rings of every object grow
+  // together, and their old columns would otherwise be garbage as large as
+  // half the history. The records that wrapped round move up behind the rest.
+  growInPlace(capacity) {
+    const wrapped = Math.max(0, this.head + this.length - this.capacity);
+    for (const { name, Type, width } of this.layout) {
+      const next = new Type(this.columns[name].buffer.transfer(capacity * width * Type.BYTES_PER_ELEMENT));
+      if (wrapped > 0) next.copyWithin(this.capacity * width, 0, wrapped * width);
+      this.columns[name] = next;
+    }
+  }
+
+  // New columns holding the same records, oldest first.
+  copyInto(capacity) {
     const columns = {};
     for (const { name, Type, width } of this.layout) {
       const next = new Type(capacity * width);
@@ -63,7 +86,6 @@ export class Ring {
       columns[name] = next;
     }
     this.columns = columns;
-    this.capacity = capacity;
     this.head = 0;
   }
 

@@ -10,6 +10,7 @@ import { STLLoader } from 'three/examples/jsm/loaders/STLLoader.js';
 import { colourOf } from './colours.js';
 import { applyGeometry, applyValues, worldRotationX } from './pose.js';
 import { trailPoints } from './trail.js';
+import { TrailLines } from './trail-lines.js';
 
 const BACKGROUND = 0x1d2228;
 const HIGHLIGHT = 0xffffff;
@@ -24,13 +25,6 @@ function materialOf(index) {
   const colour = colourOf(index);
   if (!materials.has(colour)) materials.set(colour, new THREE.MeshStandardMaterial({ color: colour }));
   return materials.get(colour);
-}
-const trailMaterials = new Map();
-function trailMaterialOf(index) {
-  const colour = colourOf(index);
-  if (!trailMaterials.has(colour))
-    trailMaterials.set(colour, new THREE.LineBasicMaterial({ color: colour, transparent: true, opacity: 0.7 }));
-  return trailMaterials.get(colour);
 }
 const HOME = { position: new THREE.Vector3(6, 5, 8), target: new THREE.Vector3(0, 0, 0) };
 
@@ -94,6 +88,8 @@ export class ViewScene {
     this.world.rotation.x = worldRotationX(settings);
     this.world.add(new THREE.AxesHelper(1.5));
     this.scene.add(this.world);
+    this.trails = new TrailLines(this.world);
+    this.trailCapacity = settings.trail;
     this.boxes = null;
     this.outlineBox = new THREE.Box3();
     this.outline = new THREE.Box3Helper(this.outlineBox, HIGHLIGHT);
@@ -102,7 +98,7 @@ export class ViewScene {
     this.outline.visible = false;
     this.scene.add(this.outline);
 
-    this.nodes = new Map(); // index -> entry {node, shape, instance, mesh, material, trail, label, ...}
+    this.nodes = new Map(); // index -> entry {node, shape, instance, mesh, material, trailSlot, label, ...}
     this.selected = null;
     this.following = null;
     this.labels = false;
@@ -124,11 +120,10 @@ export class ViewScene {
   clear() {
     for (const entry of this.nodes.values()) {
       entry.node.removeFromParent();
-      entry.trail.removeFromParent();
-      entry.trail.geometry.dispose();
       entry.label?.removeFromParent();
     }
     this.nodes.clear();
+    this.trails.reserve([], 0);
   }
 
   // Builds the nodes of a run's objects (announced or seen only in frames).
@@ -152,14 +147,7 @@ export class ViewScene {
     node.add(shape);
     applyGeometry(shape, object ? object.geometry : null, settings);
 
-    const trailGeometry = new THREE.BufferGeometry();
-    trailGeometry.setAttribute('position', new THREE.BufferAttribute(new Float32Array(3 * 2), 3));
-    trailGeometry.setDrawRange(0, 0);
-    const trail = new THREE.Line(trailGeometry, trailMaterialOf(index));
-    trail.frustumCulled = false;
-    this.world.add(trail);
-
-    const entry = { index, node, shape, instance: -1, material, mesh: null, meshState: 'none', trail, trailDrawn: {}, object };
+    const entry = { index, node, shape, instance: -1, material, mesh: null, meshState: 'none', trailDrawn: {}, object };
     entry.meshState = object?.meshUrl ? 'loading' : object?.mesh ? 'not served' : 'none';
     this.nodes.set(index, entry);
     if (object?.meshUrl) this.startMeshLoad(entry, object.meshUrl);
@@ -203,6 +191,20 @@ export class ViewScene {
       this.boxes.setMatrixAt(i, NOWHERE);
     });
     this.scene.add(this.boxes);
+    this.makeTrails();
+  }
+
+  // A trail slot for each object, each of the trail's length: drawn again when next shown.
+  makeTrails() {
+    const entries = [...this.nodes.values()];
+    this.trails.reserve(
+      entries.map((entry) => colourOf(entry.index)),
+      this.trailCapacity,
+    );
+    entries.forEach((entry, slot) => {
+      entry.trailSlot = slot;
+      entry.trailDrawn = {};
+    });
   }
 
   // Each box instance where its object's shape is, or nowhere when the
@@ -284,7 +286,12 @@ export class ViewScene {
       if (shown) applyValues(entry.node, POSE_VALUES, settings);
     }
     this.world.updateMatrixWorld(true);
+    if (settings.trail > this.trails.capacity) {
+      this.trailCapacity = settings.trail;
+      this.makeTrails();
+    }
     for (const entry of this.nodes.values()) this.drawTrail(entry, run, k, settings);
+    this.trails.update();
   }
 
   drawTrail(entry, run, k, settings) {
@@ -299,19 +306,9 @@ export class ViewScene {
     drawn.length = length;
     drawn.stamp = this.poseStamp;
     drawn.first = first;
-    const attribute = this.trailBuffer(entry, Math.max(2, length));
-    const points = trailPoints(run, entry.index, k, length, settings, this.poseStamp, attribute.array);
-    attribute.needsUpdate = true;
-    entry.trail.geometry.setDrawRange(0, points);
-  }
-
-  trailBuffer(entry, points) {
-    let attribute = entry.trail.geometry.getAttribute('position');
-    if (attribute.count < points) {
-      attribute = new THREE.BufferAttribute(new Float32Array(3 * points), 3);
-      entry.trail.geometry.setAttribute('position', attribute);
-    }
-    return attribute;
+    const { trails } = this;
+    const slot = entry.trailSlot;
+    trails.filled(slot, trailPoints(run, entry.index, k, length, settings, this.poseStamp, trails.positions, trails.offsetOf(slot)));
   }
 
   select(index) {
@@ -444,9 +441,7 @@ export class ViewScene {
   // The trail as drawn, in the stream's axes.
   trailOf(index) {
     const entry = this.nodes.get(index);
-    if (!entry) return null;
-    const count = entry.trail.geometry.drawRange.count;
-    return Array.from(entry.trail.geometry.getAttribute('position').array.subarray(0, 3 * count));
+    return entry ? this.trails.points(entry.trailSlot) : null;
   }
 
   // Draws the scene when it may look different from the last time drawn.

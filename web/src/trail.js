@@ -48,11 +48,11 @@ export function composePosition(run, index, sample, settings, out) {
   return out;
 }
 
-// Fills `target` (Float32Array, 3 per point) with the trail of object `index`
+// Fills `target` (Float32Array, 3 per point, from `from` on) with the trail of object `index`
 // ending at frame k: at most `length` samples, oldest first. `stamp` names the
 // pose reading (a new one for every change of settings that moves poses).
 // Returns the number of points.
-export function trailPoints(run, index, k, length, settings, stamp, target) {
+export function trailPoints(run, index, k, length, settings, stamp, target, from = 0) {
   const end = run.sampleAt(index, k);
   if (end < 0 || length <= 0) return 0;
   const track = run.tracks.get(index);
@@ -69,9 +69,9 @@ export function trailPoints(run, index, k, length, settings, stamp, target) {
       world[slot * 3 + 2] = point[2];
       worldStamp[slot] = stamp;
     }
-    target[n * 3] = world[slot * 3];
-    target[n * 3 + 1] = world[slot * 3 + 1];
-    target[n * 3 + 2] = world[slot * 3 + 2];
+    target[from + n * 3] = world[slot * 3];
+    target[from + n * 3 + 1] = world[slot * 3 + 1];
+    target[from + n * 3 + 2] = world[slot * 3 + 2];
   }
   return n;
 }

@@ -8,7 +8,7 @@ import wsProtocol from '@foxglove/ws-protocol';
 import WebSocket from 'ws';
 
 import { FeedPlayer, scratchFile, until } from './harness.mjs';
-import { Viewer, assertClose, latestTransforms, sceneAfter } from './viewer.mjs';
+import { Viewer, assertClose, distinctTimes, latestTransforms, sceneAfter, transformTimeStamps } from './viewer.mjs';
 import { coordinateMessage, demoFrames, demoParents, demoRun, objectMessage, pageQuaternion, simulationMessage } from './stream.mjs';
 
 const { FoxgloveClient } = wsProtocol;
@@ -45,7 +45,8 @@ describe('live feed', () => {
     const objects = viewer.subscribe('/wenlox/objects');
     await player.subscriptionsTaken(3);
     assert.equal(await player.play(runFile), 1 + run.objects.length + run.coordinates.length);
-    await until('every transform of the run', () => viewer.messages(tf).length === run.objects.length + run.coordinates.length);
+    const stamps = distinctTimes([0, ...run.coordinates.map((c) => c.time)]);
+    await until('the transforms of every time stamp', () => transformTimeStamps(viewer.messages(tf)) === stamps);
     assertFinalTransforms(latestTransforms(viewer.messages(tf)), run);
 
     const entities = sceneAfter(viewer.messages(scene));

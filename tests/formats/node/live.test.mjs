@@ -12,7 +12,7 @@ import { decompress } from 'fzstd';
 import { scratchFile, until } from './harness.mjs';
 import { pageQuaternion } from './stream.mjs';
 import { Receiver, jsonlRecords, play, recvInput, simulate } from './tools.mjs';
-import { Viewer, assertClose, latestTransforms, sceneAfter } from './viewer.mjs';
+import { Viewer, assertClose, distinctTimes, latestTransforms, sceneAfter, transformTimeStamps } from './viewer.mjs';
 
 const require = createRequire(import.meta.url);
 const schemas = require('@foxglove/schemas/jsonschema');
@@ -83,7 +83,8 @@ describe('wenlox-recv --foxglove, fed by wenlox-sim', () => {
 
   test('the transforms follow every sample, and the scene holds one entity per object', () => {
     const transforms = viewer.messages(subscriptions['/tf']);
-    assert.equal(transforms.length, demo.objects.length + ofType(firstRecords, 3).length, 'one per object record and per sample');
+    const moving = [...ofType(firstRecords, 2), ...ofType(firstRecords, 3)];
+    assert.equal(transformTimeStamps(transforms), distinctTimes(moving.map((record) => record.time)), 'one per time stamp');
     assertTransformsFollow(latestTransforms(transforms), firstRecords, demoFrames, demoParents);
     const entities = sceneAfter(viewer.messages(subscriptions['/scene']));
     assert.deepEqual([...entities.keys()], demoFrames);

@@ -11,6 +11,7 @@ import { decompress } from 'fzstd';
 
 import { required, run, scratchFile } from './harness.mjs';
 import { demoFrames, demoRun, pageQuaternion } from './stream.mjs';
+import { distinctTimes, transformTimeStamps } from './viewer.mjs';
 
 const require = createRequire(import.meta.url);
 const schemas = require('@foxglove/schemas/jsonschema');
@@ -116,15 +117,17 @@ describe('recordings', () => {
 
   test('transforms and log times follow the samples', async () => {
     const byTopic = await messagesByTopic(await openIndexed(readFileSync(written.none)));
-    const firstRun = byTopic['/tf'].filter((m) => json(m).transforms[0].child_frame_id === demoFrames[1]);
     const last = first.coordinates.filter((c) => c.index === 1).at(-1);
-    const transform = firstRun.map(json).find((m) => m.transforms[0].timestamp.nsec === last.time * 1e6).transforms[0];
+    const transform = byTopic['/tf'].map(json).flatMap((m) => m.transforms)
+      .find((t) => t.child_frame_id === demoFrames[1] && t.timestamp.nsec === last.time * 1e6);
     assert.equal(transform.parent_frame_id, 'base');
     for (const [key, value] of Object.entries(pageQuaternion(last.values.slice(3))))
       assert.ok(Math.abs(transform.rotation[key] - value) < 1e-6, key);
+    const moving = first.coordinates.map((c) => c.time);
+    assert.ok(transformTimeStamps(byTopic['/tf'].map(json), { onePerStamp: true }) >= distinctTimes([0, ...moving]));
     for (const message of byTopic['/tf']) {
-      const stamp = json(message).transforms[0].timestamp;
-      assert.equal(message.logTime, BigInt(stamp.sec) * 1000000000n + BigInt(stamp.nsec));
+      for (const { timestamp: stamp } of json(message).transforms)
+        assert.equal(message.logTime, BigInt(stamp.sec) * 1000000000n + BigInt(stamp.nsec));
     }
     // The second run starts with the deletion of the first run's entities.
     const deletions = byTopic['/scene'].map(json).filter((update) => update.deletions.length);

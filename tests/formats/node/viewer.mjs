@@ -59,6 +59,26 @@ export class Viewer {
 }
 
 // The last transform of each frame, and the entities left after every update's deletions.
+// /tf carries one message per time stamp, holding every frame that moved at it: checks that
+// each message holds one time stamp and gives the number of time stamps. A recording has
+// exactly one message for each (`onePerStamp`); a live feed sends what it has whenever the
+// stream pauses, which may be inside a time stamp.
+export function transformTimeStamps(messages, { onePerStamp = false } = {}) {
+  const stamps = messages.map((message) => {
+    const own = new Set(message.transforms.map((t) => `${t.timestamp.sec}.${t.timestamp.nsec}`));
+    assert.equal(own.size, 1, 'one time stamp in each /tf message');
+    return [...own][0];
+  });
+  if (onePerStamp) stamps.slice(1).forEach((stamp, i) => assert.notEqual(stamp, stamps[i], 'one /tf message per time stamp'));
+  return new Set(stamps).size;
+}
+
+// The time stamps at which records of the given times move frames (an object record moves
+// its frame at its own time).
+export function distinctTimes(times) {
+  return new Set(times).size;
+}
+
 export function latestTransforms(messages) {
   const byFrame = {};
   for (const message of messages) for (const transform of message.transforms) byFrame[transform.child_frame_id] = transform;

@@ -26,53 +26,66 @@ const init = (run, name, objects = [{ index: 0, name: 'o', parent: null }]) => (
 });
 const feed = (list, ...messages) => messages.map((message) => list.take(message));
 
-describe('Ring', () => {
-  const ints = (capacity) => new Ring({ v: [Int32Array, 1] }, capacity);
-  const push = (ring, value) => (ring.columns.v[ring.push()] = value);
-  const contents = (ring) => {
-    const all = [];
-    for (let k = ring.first; k < ring.end; k++) all.push(ring.columns.v[ring.slot(k)]);
-    return all;
-  };
+// A browser hands a growing ring's memory over to its larger columns; where
+// ArrayBuffer cannot (older node), a stand-in with the same result does.
+ArrayBuffer.prototype.transfer ??= function transfer(length) {
+  const next = new ArrayBuffer(length);
+  new Uint8Array(next).set(new Uint8Array(this, 0, Math.min(length, this.byteLength)));
+  return next;
+};
+const { Ring: MovingRing } = await import('../../../web/src/ring.js?moving');
 
-  test('wraps around, drops from the front and grows without losing order', () => {
-    const ring = ints(4);
-    for (const v of [1, 2, 3, 4]) push(ring, v);
-    assert.ok(ring.full);
-    assert.throws(() => ring.push(), /full/);
-    ring.dropBefore(2);
-    push(ring, 5);
-    push(ring, 6); // now stored across the end of the columns
-    assert.deepEqual(contents(ring), [3, 4, 5, 6]);
-    assert.deepEqual([ring.first, ring.end], [2, 6]);
-    ring.resize(8);
-    push(ring, 7);
-    assert.deepEqual(contents(ring), [3, 4, 5, 6, 7]);
-    assert.equal(ring.bytes, 8 * 4);
-    assert.throws(() => ring.resize(4), /shrink/);
-    ring.dropBefore(100);
-    assert.equal(ring.length, 0);
-  });
+for (const [how, RingType] of [
+  ['copying', Ring],
+  ['moving its memory', MovingRing],
+])
+  describe(`Ring, growing by ${how}`, () => {
+    const ints = (capacity) => new RingType({ v: [Int32Array, 1] }, capacity);
+    const push = (ring, value) => (ring.columns.v[ring.push()] = value);
+    const contents = (ring) => {
+      const all = [];
+      for (let k = ring.first; k < ring.end; k++) all.push(ring.columns.v[ring.slot(k)]);
+      return all;
+    };
 
-  test('searches a sorted key across the wrap', () => {
-    const ring = ints(4);
-    for (const v of [10, 20, 30, 40]) push(ring, v);
-    ring.dropBefore(2);
-    push(ring, 50);
-    push(ring, 60); // held: 30 40 50 60 at ordinals 2..5
-    const cases = [
-      [25, 2, 1],
-      [30, 2, 2],
-      [45, 4, 3],
-      [60, 5, 5],
-      [99, 6, 5],
-    ];
-    for (const [key, lower, atOrBefore] of cases) {
-      assert.equal(ring.lowerBound('v', key), lower, `lowerBound ${key}`);
-      assert.equal(ring.lastAtOrBefore('v', key), atOrBefore, `lastAtOrBefore ${key}`);
-    }
+    test('wraps around, drops from the front and grows without losing order', () => {
+      const ring = ints(4);
+      for (const v of [1, 2, 3, 4]) push(ring, v);
+      assert.ok(ring.full);
+      assert.throws(() => ring.push(), /full/);
+      ring.dropBefore(2);
+      push(ring, 5);
+      push(ring, 6); // now stored across the end of the columns
+      assert.deepEqual(contents(ring), [3, 4, 5, 6]);
+      assert.deepEqual([ring.first, ring.end], [2, 6]);
+      ring.resize(8);
+      push(ring, 7);
+      assert.deepEqual(contents(ring), [3, 4, 5, 6, 7]);
+      assert.equal(ring.bytes, 8 * 4);
+      assert.throws(() => ring.resize(4), /shrink/);
+      ring.dropBefore(100);
+      assert.equal(ring.length, 0);
+    });
+
+    test('searches a sorted key across the wrap', () => {
+      const ring = ints(4);
+      for (const v of [10, 20, 30, 40]) push(ring, v);
+      ring.dropBefore(2);
+      push(ring, 50);
+      push(ring, 60); // held: 30 40 50 60 at ordinals 2..5
+      const cases = [
+        [25, 2, 1],
+        [30, 2, 2],
+        [45, 4, 3],
+        [60, 5, 5],
+        [99, 6, 5],
+      ];
+      for (const [key, lower, atOrBefore] of cases) {
+        assert.equal(ring.lowerBound('v', key), lower, `lowerBound ${key}`);
+        assert.equal(ring.lastAtOrBefore('v', key), atOrBefore, `lastAtOrBefore ${key}`);
+      }
+    });
   });
-});
 
 describe('runs', () => {
   test('counts the frames a gap in the sequence says were missed, from the first one held', () => {

@@ -2,10 +2,6 @@
 
 namespace wenlox::test {
 
-// Windows has no descriptor limit to raise. Under Wine every socket is also a
-// descriptor of the wineserver, so the attack stays at a size both serve.
-std::size_t raiseDescriptorLimit(std::size_t wanted) { return wanted < 2048 ? wanted : 2048; }
-
 // Wine's figures would be those of its own Linux process, which hosts far
 // more than the tool; none is given.
 std::optional<int64_t> residentBytes() { return std::nullopt; }

@@ -1,15 +1,15 @@
-#include "bench/platform/DescriptorLimit.h"
+#include "tests/support/platform/DescriptorLimit.h"
 
 #include <sys/resource.h>
 
-namespace wenlox::bench {
+namespace wenlox::test {
 
 std::size_t raiseDescriptorLimit(std::size_t wanted) {
     rlimit limit{};
     if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
     const rlim_t target = static_cast<rlim_t>(wanted);
     if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < target) {
-        // Beyond the hard limit only with CAP_SYS_RESOURCE; without it the
+        // Beyond the hard limit only with CAP_SYS_RESOURCE (root on CI); without it the
         // call fails and the hard limit is as far as the limit goes.
         const bool hardTooLow = limit.rlim_max != RLIM_INFINITY && limit.rlim_max < target;
         rlimit both{target, target};
@@ -22,4 +22,4 @@ std::size_t raiseDescriptorLimit(std::size_t wanted) {
     return static_cast<std::size_t>(limit.rlim_cur);
 }
 
-}  // namespace wenlox::bench
+}  // namespace wenlox::test
