@@ -1,6 +1,9 @@
 # Build settings shared by every folder.
 
 set(WENLOX_WARNINGS -Wall -Wextra -Werror)
+# records/ and net/ also refuse implicit narrowing: a size, a count or a SOCKET (64 bits
+# on 64-bit Windows, where long stays 32) must never lose bits unseen.
+set(WENLOX_CONVERSION_WARNINGS -Wconversion)
 
 # Sanitizers and fuzzing. Both apply to every target of the build, so that the
 # libraries under test carry the same instrumentation as the suites that drive

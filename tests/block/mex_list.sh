@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Reading the block's mex list (block/mex_sources.txt) and the recipes written from it;
 # sourced by the recipe suites. Each file is read by the shell itself to its end before
 # anything is decided, so no reader leaves a pipe early: a writer killed by SIGPIPE

@@ -51,10 +51,12 @@ void connect(Stream& stream, uint16_t port, Then then) {
                              if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
                                  then();
                              } else {
+#if WENLOX_WEB_TLS
                                  stream.async_handshake(asio::ssl::stream_base::client,
                                                         [then](beast::error_code shaken) {
                                                             if (!shaken) then();
                                                         });
+#endif
                              }
                          });
 }

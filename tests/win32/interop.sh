@@ -32,9 +32,12 @@ for file in "${native_files[@]}"; do
     [ -f "$native_bin/$file" ] || skip "the native build has no $native_bin/$file"
 done
 
-# The programs of each build: linux_sim, linux_recv, win32_sim, ... as command arrays.
+# The programs of each build: linux_sim, linux_recv, win32_sim, ... as command arrays,
+# which pair() reaches by name.
 builds=(linux)
+# shellcheck disable=SC2034
 linux_sim=("$native_bin/wenlox-sim")
+# shellcheck disable=SC2034
 linux_recv=("$native_bin/wenlox-recv")
 for spec in "$@"; do
     IFS='=' read -r name bin prefix <<<"$spec"
@@ -46,8 +49,12 @@ for spec in "$@"; do
     # test runner would otherwise wait for (a server that is already up stays as it is).
     WENLOX_WINEPREFIX="$prefix" WENLOX_WINEARCH="$arch" "$wine_run" --prepare
     runner=(env WENLOX_WINEPREFIX="$prefix" WENLOX_WINEARCH="$arch" "$wine_run")
-    eval "${name}_sim=(\"\${runner[@]}\" \"\$bin/wenlox-sim.exe\")"
-    eval "${name}_recv=(\"\${runner[@]}\" \"\$bin/wenlox-recv.exe\")"
+    declare -n sim_of_build="${name}_sim" recv_of_build="${name}_recv"
+    # shellcheck disable=SC2034
+    sim_of_build=("${runner[@]}" "$bin/wenlox-sim.exe")
+    # shellcheck disable=SC2034
+    recv_of_build=("${runner[@]}" "$bin/wenlox-recv.exe")
+    unset -n sim_of_build recv_of_build
     builds+=("$name")
 done
 

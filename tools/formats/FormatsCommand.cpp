@@ -110,27 +110,6 @@ std::unique_ptr<RecordSink> mcapRecordingSink(const std::string& path,
     return std::make_unique<McapRecordingSink>(path, recording, status, openFirstFileNow);
 }
 
-McapStreamFile::McapStreamFile(const std::string& path) : path_(path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error) || !looksLikeMcap(path)) return;
-    errno = 0;
-    auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
-    if (!*file) throw ToolError("open recording", path, lastFileErrorText());
-    file_ = std::move(file);
-    raw_ = std::make_unique<RawStreamBuffer>(*file_, path);
-}
-
-ConnectionSummary McapStreamFile::receive(RecordSink& sinks, const StopRequest& stopRequested) {
-    std::istream stream(raw_.get());
-    // The reader's own errors say more than a failed read would.
-    stream.exceptions(std::ios::badbit);
-    return receiveStream(stream, path_, sinks, stopRequested);
-}
-
-std::string McapStreamFile::truncationText() const {
-    return path_ + ": the recording is cut off after its last whole chunk";
-}
-
 void FeedOutlet::start(const OutletStart& start) {
     feed_ = startFeed(options_, meshDir_, *start.status);
 }

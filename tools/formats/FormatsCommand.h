@@ -47,28 +47,6 @@ std::unique_ptr<RecordSink> mcapRecordingSink(const std::string& path,
                                               const std::string& meshDir, std::ostream& status,
                                               bool openFirstFileNow = true);
 
-// A .mcap recording, read as the stream it recorded through its /wenlox/raw channel. Only a
-// regular file that starts with the container's magic is opened (a FIFO is left unread for
-// the tools' own reader); otherwise the object is false and the caller reads the file as a
-// .rec. Throws ToolError when the file cannot be opened.
-class McapStreamFile {
-public:
-    explicit McapStreamFile(const std::string& path);
-    explicit operator bool() const { return raw_ != nullptr; }
-
-    // As receiveStream, reading the recording's stream. Throws ToolError for a damaged file.
-    ConnectionSummary receive(RecordSink& sinks, const StopRequest& stopRequested);
-    // The recording was cut off (every whole chunk was still read).
-    bool truncated() const { return raw_ && raw_->truncated(); }
-    // "PATH: the recording is cut off after its last whole chunk".
-    std::string truncationText() const;
-
-private:
-    std::string path_;
-    std::unique_ptr<std::istream> file_;
-    std::unique_ptr<RawStreamBuffer> raw_;
-};
-
 // --foxglove as an outlet of a receiving tool (with the channels' options, which .mcap
 // recordings share): `options` and `meshDir` are read when started.
 class FeedOutlet : public Outlet {

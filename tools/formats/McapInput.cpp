@@ -1,6 +1,7 @@
 #include "McapInput.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 
 #include "Channels.h"
@@ -8,34 +9,47 @@
 
 namespace wenlox::tools::formats {
 
-RawStreamBuffer::RawStreamBuffer(std::istream& file, const std::string& name)
-    : reader_(file, name) {}
+RawStreamBuffer::RawStreamBuffer(std::istream& file, const std::string& name) : raw_(file, name) {}
 
 RawStreamBuffer::int_type RawStreamBuffer::underflow() {
-    const std::string_view rawTopic = channel(Topic::raw).name;
-    while (reader_.next(message_)) {
-        const McapChannel* found = reader_.channel(message_.channelId);
-        if (!found || found->topic != rawTopic || found->messageEncoding != kRawEncoding ||
-            message_.data.empty())
-            continue;
-        char* begin = message_.data.data();
-        setg(begin, begin, begin + message_.data.size());
+    std::string_view message;
+    while (raw_.next(message)) {
+        if (message.empty()) continue;
+        // The reader keeps the message until the next call; the stream only reads it.
+        char* begin = const_cast<char*>(message.data());
+        setg(begin, begin, begin + message.size());
         return traits_type::to_int_type(*begin);
     }
     return traits_type::eof();
 }
 
-McapInputSummary receiveMcapFile(const std::string& path, RecordSink& sinks) {
+McapStreamFile::McapStreamFile(const std::string& path) : path_(path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error) || !looksLikeMcap(path)) return;
     errno = 0;
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw ToolError("open recording", path, lastFileErrorText());
-    RawStreamBuffer raw(file, path);
-    std::istream stream(&raw);
+    auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!*file) throw ToolError("open recording", path, lastFileErrorText());
+    file_ = std::move(file);
+    raw_ = std::make_unique<RawStreamBuffer>(*file_, path);
+}
+
+ConnectionSummary McapStreamFile::receive(RecordSink& sinks, const StopRequest& stopRequested) {
+    std::istream stream(raw_.get());
     // The reader's own errors say more than a failed read would.
     stream.exceptions(std::ios::badbit);
+    return receiveStream(stream, path_, sinks, stopRequested);
+}
+
+std::string McapStreamFile::truncationText() const {
+    return path_ + ": the recording is cut off after its last whole chunk";
+}
+
+McapInputSummary receiveMcapFile(const std::string& path, RecordSink& sinks) {
+    McapStreamFile file(path);
+    if (!file) throw ToolError("read recording", path, "it is no .mcap recording");
     McapInputSummary result;
-    result.summary = receiveStream(stream, path, sinks);
-    result.truncated = raw.truncated();
+    result.summary = file.receive(sinks, [] { return false; });
+    result.truncated = file.truncated();
     return result;
 }
 

@@ -11,20 +11,27 @@
 
 namespace wenlox::tools::formats {
 
+bool RawMessages::next(std::string_view& message) {
+    const std::string_view rawTopic = channel(Topic::raw).name;
+    while (reader_.next(message_)) {
+        const McapChannel* found = reader_.channel(message_.channelId);
+        if (!found || found->topic != rawTopic || found->messageEncoding != kRawEncoding) continue;
+        message = std::string_view(message_.data.data(), message_.data.size());
+        return true;
+    }
+    return false;
+}
+
 RawReplaySummary replayRawMessages(std::istream& in, const std::string& name,
                                    const RawMessageHandler& handler) {
-    McapReader reader(in, name);
+    RawMessages raw(in, name);
     RawReplaySummary summary;
-    McapMessage message;
-    const std::string_view rawTopic = channel(Topic::raw).name;
-    while (reader.next(message)) {
-        const McapChannel* channel = reader.channel(message.channelId);
-        if (!channel || channel->topic != rawTopic || channel->messageEncoding != kRawEncoding)
-            continue;
-        handler(message.data);
+    std::string_view message;
+    while (raw.next(message)) {
+        handler(message);
         ++summary.messages;
     }
-    summary.truncated = reader.truncated();
+    summary.truncated = raw.truncated();
     return summary;
 }
 

@@ -115,8 +115,8 @@ std::optional<int> parseRecvCommandLine(int argc, char** argv, RecvOptions& opti
         ->excludes(once)
         ->excludes(maxConnections)
         ->excludes(firstRecordTimeout);
-    for (const std::unique_ptr<Outlet>& outlet : recvParts(options).outlets)
-        outlet->addOptions(app);
+    const RecvParts parts = recvParts(options);
+    for (const std::unique_ptr<Outlet>& outlet : parts.outlets) outlet->addOptions(app);
     if (std::optional<int> status = parseCommandLine(app, argc, argv, out, err)) return status;
     const std::map<std::string, OutputFormat> formats{{"text", OutputFormat::text},
                                                       {"jsonl", OutputFormat::jsonl},

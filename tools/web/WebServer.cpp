@@ -249,12 +249,15 @@ public:
 
     void start() {
         if constexpr (kIsTls<Stream>) {
+            // Named only where the TLS headers are included (the Windows builds have none).
+#if WENLOX_WEB_TLS
             beginWaiting();
             stream_.async_handshake(asio::ssl::stream_base::server,
                                     [self = this->shared_from_this()](beast::error_code error) {
                                         if (error) return self->shutDown();
                                         self->readRequest();
                                     });
+#endif
         } else {
             readRequest();
         }

@@ -24,6 +24,23 @@ export function ancestry(run, index) {
   return chain;
 }
 
+// Each run's chains, until its objects are announced again (a new map).
+const chains = new WeakMap(); // run -> {objects, byIndex}
+
+function chainOf(run, index) {
+  let cache = chains.get(run);
+  if (!cache || cache.objects !== run.objects) {
+    cache = { objects: run.objects, byIndex: new Map() };
+    chains.set(run, cache);
+  }
+  let chain = cache.byIndex.get(index);
+  if (!chain) {
+    chain = ancestry(run, index);
+    cache.byIndex.set(index, chain);
+  }
+  return chain;
+}
+
 // World position (the stream's axes) of sample `sample` of object `index`,
 // into `out` (3 numbers); parents that have no sample yet count as not moved.
 export function composePosition(run, index, sample, settings, out) {
@@ -33,7 +50,7 @@ export function composePosition(run, index, sample, settings, out) {
   const point = scratch.point.set(values[slot * 6], values[slot * 6 + 1], values[slot * 6 + 2]);
   for (let i = 0; i < 3; i++) if (!Number.isFinite(point.getComponent(i))) point.setComponent(i, 0);
   if (settings.frame === 'parent') {
-    const chain = ancestry(run, index);
+    const chain = chainOf(run, index);
     const k = frame[slot];
     for (let i = 1; i < chain.length; i++) {
       if (!run.valuesInto(chain[i], k, scratch.values)) continue;
