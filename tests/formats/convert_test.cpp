@@ -104,6 +104,17 @@ TEST_F(ConvertTest, RefusesWhatItCannotConvert) {
                       ": No such file or directory\n"},
              Case{{path("a.rec"), path("b.mcap")}, 0, ""},
              Case{{path("a.rec"), path("c.mcap"), "--angle-order", "XXY"}, 1, ""},
+             Case{{path("a.rec")}, 1, "wenlox-convert: OUT is required (or --summary)\n"},
+             Case{{path("a.rec"), path("b.mcap"), "--chunk-bytes", "0"},
+                  1,
+                  "wenlox-convert: --chunk-bytes: expected a whole number of at least 1, not 0\n"
+                  "Run wenlox-convert --help for more information.\n"},
+             Case{{path("a.rec"), path("b.mcap"), "--summary"},
+                  1,
+                  "wenlox-convert: --summary takes no OUT\n"},
+             Case{{path("a.rec"), path("b.mcap"), "--from", "2", "--to", "1"},
+                  1,
+                  "wenlox-convert: --from 2 is after --to 1\n"},
          }) {
         EXPECT_EQ(run(c.arguments), c.status) << err.str();
         if (!c.message.empty()) {
@@ -185,6 +196,54 @@ TEST_F(ConvertTest, McapToMcapReencodesItsChunks) {
     for (const std::string& compression : after) EXPECT_EQ(compression, "");
     ASSERT_EQ(run({path("small.mcap"), path("back.rec")}), 0) << err.str();
     EXPECT_EQ(read(path("back.rec")), stream);
+}
+
+// The summary of a .rec and of the same run as a .mcap: the simulation, the objects, the
+// time range and the counts, and the .mcap file's chunks.
+TEST_F(ConvertTest, SummaryTellsWhatARecordingHolds) {
+    write(path("run.rec"), joined(runMessages(2, 5)));
+    ASSERT_EQ(run({path("run.rec"), path("run.mcap"), "--compression", "none"}), 0) << err.str();
+    const std::string holds =
+        "simulation: \"run\", 2 objects, 2 s\n"
+        "objects:\n"
+        "  index  name                parent                    mesh                          "
+        "rate\n"
+        "  0      object0             -                         -                             "
+        "50/s\n"
+        "  1      object1             0 (object0)               -                             "
+        "50/s\n"
+        "time: 0 s to 0.08 s\n"
+        "records: 1 simulation, 2 object, 10 coordinate (13 in all), 772 bytes\n";
+    ASSERT_EQ(run({path("run.rec"), "--summary"}), 0) << err.str();
+    EXPECT_EQ(out.str(), path("run.rec") + ": a .rec recording (the stream's own bytes)\n" + holds);
+    ASSERT_EQ(run({path("run.mcap"), "--summary"}), 0) << err.str();
+    const std::string mcapLine = out.str().substr(0, out.str().find('\n') + 1);
+    EXPECT_EQ(
+        mcapLine.rfind(path("run.mcap") + ": a .mcap recording: 1 chunk, compression none, ", 0),
+        0u)
+        << mcapLine;
+    EXPECT_EQ(out.str().substr(mcapLine.size()), holds);
+}
+
+// --from and --to keep the coordinate records of a time range and every simulation and
+// object record: a shorter run, the same in either format.
+TEST_F(ConvertTest, TimeRangeKeepsAWholeShorterRun) {
+    const std::vector<std::string> messages = runMessages(2, 50);
+    write(path("run.rec"), joined(messages));
+    // Steps 10 to 20 of 20 ms each, two objects per step.
+    const std::string kept = joined({messages.begin(), messages.begin() + 3}) +
+                             joined({messages.begin() + 3 + 2 * 10, messages.begin() + 3 + 2 * 21});
+    ASSERT_EQ(run({path("run.rec"), path("cut.rec"), "--from", "0.2", "--to", "0.4"}), 0)
+        << err.str();
+    EXPECT_EQ(out.str(),
+              "converted 25 messages from " + path("run.rec") + " to " + path("cut.rec") + "\n");
+    EXPECT_EQ(read(path("cut.rec")), kept);
+    ASSERT_EQ(run({path("run.rec"), path("cut.mcap"), "--from", "0.2", "--to", "0.4"}), 0);
+    ASSERT_EQ(run({path("cut.mcap"), path("back.rec")}), 0) << err.str();
+    EXPECT_EQ(read(path("back.rec")), kept);
+    ASSERT_EQ(run({path("run.rec"), path("late.rec"), "--from", "0.9"}), 0);
+    EXPECT_EQ(read(path("late.rec")), joined({messages.begin(), messages.begin() + 3}) +
+                                          joined({messages.begin() + 3 + 2 * 45, messages.end()}));
 }
 
 }  // namespace

@@ -244,6 +244,27 @@ TEST(SimTool, BadCommandLinesAreUsageErrors) {
     }
 }
 
+// The parser's messages name the tool, read ranges as people write them, and point a
+// factor left without its '=' to the form that works.
+TEST(SimTool, CommandLineErrorsSayWhatToWrite) {
+    std::string path = writeModel("ok.json", recorderModel("1"));
+    const std::string help = "Run wenlox-sim --help for more information.\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    for (const Case& c : {
+             Case{{path, "--realtime", "2"},
+                  "wenlox-sim: The following argument was not expected: 2\n"
+                  "wenlox-sim: --realtime takes its value after '=': --realtime=2\n"},
+             Case{{path, "--port", "0"}, "wenlox-sim: --port: expected 1 to 65535, not 0\n"},
+         }) {
+        SimRun run = runSim(c.arguments);
+        EXPECT_EQ(run.status, kFailure);
+        EXPECT_EQ(run.err, c.message + help);
+    }
+}
+
 TEST(SimTool, RealtimeTakesAnOptionalFactor) {
     std::string path = writeModel("ok.json", recorderModel("0"));
     EXPECT_EQ(runSim({path, "--realtime"}).status, kSuccess);

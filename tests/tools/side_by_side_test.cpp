@@ -213,7 +213,9 @@ TEST(SideBySide, AtAStopWhatWaitsInTheBacklogIsReadNotReset) {
     EXPECT_EQ(log.summaries().at(2).records(), kKnownStreamRecords);
 }
 
-TEST(SideBySide, TextLinesCarryTheirTagOnlyWhileSeveralRunsAreLive) {
+// Where several runs can be live, every line a run prints carries its tag from its first
+// line on, the summary's too, so that grep '^\[1\] ' gives a run whole.
+TEST(SideBySide, EveryLineOfARunCarriesItsTagWhereSeveralCanBeLive) {
     RecvTool tool{RecvOptions()};
     int port = tool.port;
     ASSERT_NE(port, 0);
@@ -222,7 +224,7 @@ TEST(SideBySide, TextLinesCarryTheirTagOnlyWhileSeveralRunsAreLive) {
     RawSocket first = RawSocket::connectTo(port);
     ASSERT_TRUE(first.valid());
     ASSERT_TRUE(first.sendAll(stream.data(), 60));
-    ASSERT_TRUE(out.waitFor("simulation t=", 1, kPatience));
+    ASSERT_TRUE(out.waitFor("[1] simulation t=", 1, kPatience));
     RawSocket second = RawSocket::connectTo(port);
     ASSERT_TRUE(second.valid());
     ASSERT_TRUE(second.sendAll(stream.data(), 60));
@@ -230,15 +232,37 @@ TEST(SideBySide, TextLinesCarryTheirTagOnlyWhileSeveralRunsAreLive) {
     ASSERT_TRUE(first.sendAll(stream.data() + 60, 156));
     ASSERT_TRUE(out.waitFor("[1] object", 1, kPatience));
     second.close();
-    ASSERT_TRUE(out.waitFor("connection 2: the sender closed the connection", 1, kPatience));
+    ASSERT_TRUE(out.waitFor("[2] connection 2: the sender closed the connection", 1, kPatience));
+    // Alone now, run 1 still tags its lines.
     ASSERT_TRUE(first.sendAll(stream.data() + 216, 156));
     first.close();
-    ASSERT_TRUE(out.waitFor("connection 1: the sender closed the connection", 1, kPatience));
-    const std::string text = out.text();
-    EXPECT_EQ(text.rfind("simulation t=", 0), 0u) << text;
-    // The second object line of connection 1 came when it was the only run left.
-    EXPECT_NE(text.find("\nobject     t=0.000 #1 \"arm\""), std::string::npos) << text;
-    EXPECT_NE(tool.status.text().find("connection 2 accepted from 127.0.0.1:"), std::string::npos);
+    ASSERT_TRUE(out.waitFor("[1] connection 1: the sender closed the connection", 1, kPatience));
+    ASSERT_TRUE(out.waitFor("[1]   records: ", 1, kPatience));
+    std::istringstream lines(out.text());
+    std::string run1;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(line.rfind("[1] ", 0) == 0 || line.rfind("[2] ", 0) == 0) << line;
+        if (line.rfind("[1] ", 0) == 0) run1 += line.substr(4) + "\n";
+    }
+    EXPECT_EQ(run1.rfind("simulation t=", 0), 0u) << run1;
+    EXPECT_NE(run1.find("\nobject     t=0.000 #1 \"arm\""), std::string::npos) << run1;
+    EXPECT_NE(run1.find("\n  records: 1 simulation, 2 object"), std::string::npos) << run1;
+}
+
+// With one run at a time (--once, --max-connections 1) no line is tagged.
+TEST(SideBySide, OneRunAtATimeTagsNothing) {
+    for (auto choose : {+[](RecvOptions& options) { options.once = true; },
+                        +[](RecvOptions& options) { options.maxConnections = 1; }}) {
+        RecvOptions options;
+        choose(options);
+        RecvTool tool(options);
+        ASSERT_NE(tool.port, 0);
+        SimulationSender(tool.port).sendKnownStream();
+        ASSERT_TRUE(
+            tool.out.waitFor("connection 1: the sender closed the connection", 1, kPatience));
+        EXPECT_EQ(tool.out.text().rfind("simulation t=", 0), 0u) << tool.out.text();
+        EXPECT_EQ(tool.out.text().find("[1]"), std::string::npos) << tool.out.text();
+    }
 }
 
 TEST(SideBySide, ARecordingThatCannotBeWrittenEndsTheToolWithItsError) {

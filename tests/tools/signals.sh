@@ -233,9 +233,9 @@ if [ -n "$win32_bin" ]; then
     port="$(listening_port live.err)"
     "$bin/wenlox-play" known.rec --port "$port" --realtime=0.1 >live.play 2>&1 &
     pids+=($!)
-    wait_for "coordinates to arrive" has_line live.out "^coordinate"
+    wait_for "coordinates to arrive" has_line live.out "^\[1\] coordinate"
     stop_tool "wenlox-recv.exe receiving a simulation" INT "$receiver" 0
-    wait_for "the summary" has_line live.out "^connection 1: interrupted"
+    wait_for "the summary" has_line live.out "^\[1\] connection 1: interrupted"
     summary_bytes="$(sed -n 's/.* coordinate ([0-9]* in all), \([0-9]*\) bytes\r\{0,1\}$/\1/p' live.out)"
     [ "$summary_bytes" = "$(stat -c %s live.rec)" ] ||
         fail "the summary counts $summary_bytes bytes, the recording holds $(stat -c %s live.rec)"
@@ -279,9 +279,9 @@ for signal in INT TERM; do
     "$bin/wenlox-sim" live.json --stop-time inf --realtime=10 >live.sim 2>&1 &
     pids+=($!)
     simulation=$!
-    wait_for "coordinates to arrive" has_line live.out "^coordinate"
+    wait_for "coordinates to arrive" has_line live.out "^\[1\] coordinate"
     stop_tool "wenlox-recv receiving a simulation" "$signal" "$receiver" 0
-    has_line live.out "^connection 1: interrupted" || fail "no interrupted summary: $(cat live.out)"
+    has_line live.out "^\[1\] connection 1: interrupted" || fail "no interrupted summary: $(cat live.out)"
     summary_bytes="$(sed -n 's/.* coordinate ([0-9]* in all), \([0-9]*\) bytes$/\1/p' live.out)"
     [ "$summary_bytes" = "$(stat -c %s live.rec)" ] ||
         fail "the summary counts $summary_bytes bytes, the recording holds $(stat -c %s live.rec)"
@@ -343,8 +343,20 @@ for signal in INT TERM; do
         fi
         pids+=($!)
         wait_for "the view to be served" has_line view.out "known.rec"
+        # The receiver says that it goes on serving, and how to stop it.
+        [ "$tool" = play ] || wait_for "wenlox-recv to say it keeps serving" has_line view.err \
+            "^live view: the recording stays on http://127.0.0.1:[0-9]*/ until Ctrl-C stops serving it$"
         stop_tool "wenlox-$tool serving the view" "$signal" $! 0
     done
+
+    # A replay into the view stopped before its end says how far it had got.
+    : >slow.out
+    "$bin/wenlox-play" known.rec --realtime=0.001 --view 127.0.0.1:0 >slow.out 2>slow.err &
+    pids+=($!)
+    wait_for "the view of a slow replay" has_line slow.out "^live view: "
+    stop_tool "wenlox-play replaying into the view" "$signal" $! 0
+    has_line slow.out "^interrupted at t = [0-9.]* s: [0-9]* of 47 records from known.rec were played into the view in time$" ||
+        fail "the interrupted replay did not say so: $(cat slow.out slow.err)"
 
     stalled_cases "$signal" start_native ""
 done

@@ -3,11 +3,17 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "PartialFile.h"
+#include "Progress.h"
+#include "RecordingSummary.h"
+#include "records/Records.h"
+#include "records/WireFormat.h"
+#include "tools/common/CommandLine.h"
 #include "tools/common/ToolError.h"
 #include "tools/common/VersionOption.h"
 #include "tools/formats/RotationOptions.h"
@@ -20,7 +26,7 @@ constexpr const char* kDescription =
     "wenlox-convert: converts a recording between the stream's own .rec files and .mcap "
     "files, both ways, or re-encodes a .mcap file (its compression, its chunk size). OUT is "
     "written as OUT.partial and renamed once it is whole; after an error or Ctrl-C no OUT is "
-    "left.";
+    "left. --from and --to keep a time range; --summary tells what IN holds.";
 
 enum class FileKind { rec, mcap, unknown };
 
@@ -38,8 +44,30 @@ struct Converted {
     ReadEnd end;
 };
 
+// Whether a message is kept in the time range: every one but a coordinate record outside it.
+class TimeRange {
+public:
+    explicit TimeRange(const ConvertOptions& options)
+        : fromMs_(options.fromSeconds ? *options.fromSeconds * 1000 : -HUGE_VAL),
+          toMs_(options.toSeconds ? *options.toSeconds * 1000 : HUGE_VAL) {}
+
+    bool keeps(const unsigned char* message) const {
+        if (message[0] != kCoordinateType) return true;
+        const double time = timeOf(message);
+        return time >= fromMs_ && time <= toMs_;
+    }
+
+    static int32_t timeOf(const unsigned char* message) {
+        return wire::getInt32LE(message + wire::coordinate::kTime);
+    }
+
+private:
+    double fromMs_, toMs_;
+};
+
 // Reads IN into the temporary file beside OUT, which becomes OUT only once it is whole.
-Converted convert(const ConvertOptions& options, RecordingKind input, const StopRequest& stop) {
+Converted convert(const ConvertOptions& options, RecordingKind input, const StopRequest& stop,
+                  std::ostream& err) {
     PartialFile partial(options.outputPath);
     Converted converted;
     {
@@ -47,9 +75,16 @@ Converted convert(const ConvertOptions& options, RecordingKind input, const Stop
             kindByExtension(options.outputPath) == FileKind::mcap
                 ? mcapOutput(partial.path(), options.recording)
                 : recOutput(partial.path());
+        const TimeRange range(options);
+        Progress progress(err, options.progress);
+        int32_t reachedMs = 0;
+        uint64_t read = 0;
         converted.end = readRecording(
             options.inputPath, input,
             [&](const unsigned char* message, std::size_t length) {
+                if (message[0] == kCoordinateType) reachedMs = TimeRange::timeOf(message);
+                progress.note(++read, reachedMs);
+                if (!range.keeps(message)) return;
                 output->message(message, length);
                 ++converted.messages;
             },
@@ -60,6 +95,33 @@ Converted convert(const ConvertOptions& options, RecordingKind input, const Stop
     return converted;
 }
 
+// What IN holds, on `out`; the same end as a conversion's.
+ReadEnd summarise(const ConvertOptions& options, RecordingKind input, const StopRequest& stop,
+                  std::ostream& out) {
+    RecordingSummary summary;
+    const TimeRange range(options);
+    ReadEnd end = readRecording(
+        options.inputPath, input,
+        [&](const unsigned char* message, std::size_t length) {
+            if (range.keeps(message)) summary.message(message, length);
+        },
+        stop);
+    out << options.inputPath << ": ";
+    if (input == RecordingKind::rec) {
+        out << "a .rec recording (the stream's own bytes)\n";
+    } else {
+        const McapLayout layout = mcapLayoutOf(options.inputPath);
+        std::string compressions;
+        for (const std::string& name : layout.compressions)
+            compressions += (compressions.empty() ? "" : ", ") + (name.empty() ? "none" : name);
+        out << "a .mcap recording: " << layout.chunks << (layout.chunks == 1 ? " chunk" : " chunks")
+            << ", compression " << (compressions.empty() ? "-" : compressions) << ", "
+            << layout.storedBytes << " bytes stored for " << layout.recordBytes << "\n";
+    }
+    summary.print(out);
+    return end;
+}
+
 }  // namespace
 
 std::optional<int> parseConvertCommandLine(int argc, char** argv, ConvertOptions& options,
@@ -68,7 +130,17 @@ std::optional<int> parseConvertCommandLine(int argc, char** argv, ConvertOptions
     addVersionOption(app);
     app.allow_windows_style_options(false);
     app.add_option("IN", options.inputPath, "the recording to read (.rec or .mcap)")->required();
-    app.add_option("OUT", options.outputPath, "the file to write (.mcap or .rec)")->required();
+    app.add_option("OUT", options.outputPath,
+                   "the file to write (.mcap or .rec); none with --summary");
+    app.add_flag("--summary", options.summary,
+                 "print what IN holds (the simulation, its objects, the time range, the counts, "
+                 "a .mcap file's chunks) instead of converting it");
+    app.add_option("--from", options.fromSeconds,
+                   "keep the coordinate records from this time on (seconds); the simulation and "
+                   "object records are always kept")
+        ->type_name("T");
+    app.add_option("--to", options.toSeconds, "keep the coordinate records up to this time")
+        ->type_name("T");
     formats::addRotationOptions(app, options.recording.messages.rotation);
     app.add_option("--mesh-dir", options.recording.messages.meshDir,
                    "folder of the objects' meshes, embedded in the scene when found there")
@@ -81,15 +153,21 @@ std::optional<int> parseConvertCommandLine(int argc, char** argv, ConvertOptions
     app.add_option("--chunk-bytes", options.recording.writer.chunkBytes,
                    "records a chunk of a .mcap file holds before it is written (default 1 MiB)")
         ->type_name("N")
-        ->check(CLI::PositiveNumber);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        int status = app.exit(error, out, err);
-        return status == 0 ? 0 : 1;
-    }
+        ->check(CLI::Validator(wholeNumberAtLeast(1), ""));
+    if (std::optional<int> status = parseCommandLine(app, argc, argv, out, err)) return status;
     options.recording.writer.compression =
         compression == "zstd" ? formats::Compression::zstd : formats::Compression::none;
+    if (options.summary != options.outputPath.empty()) {
+        err << (options.summary ? "wenlox-convert: --summary takes no OUT\n"
+                                : "wenlox-convert: OUT is required (or --summary)\n");
+        return 1;
+    }
+    if (options.fromSeconds && options.toSeconds && *options.fromSeconds > *options.toSeconds) {
+        err << "wenlox-convert: --from " << *options.fromSeconds << " is after --to "
+            << *options.toSeconds << '\n';
+        return 1;
+    }
+    if (options.summary) return std::nullopt;
     if (kindByExtension(options.outputPath) == FileKind::unknown) {
         err << "wenlox-convert: OUT must end in .mcap or .rec, not " << options.outputPath << '\n';
         return 1;
@@ -101,7 +179,13 @@ int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& e
                const StopRequest& stop) {
     try {
         const RecordingKind input = recordingKindOf(options.inputPath);
-        Converted converted = convert(options, input, stop);
+        if (options.summary) {
+            const ReadEnd end = summarise(options, input, stop, out);
+            if (!end.damaged) return 0;
+            err << "wenlox-convert: " << options.inputPath << ": " << end.problem << '\n';
+            return 2;
+        }
+        Converted converted = convert(options, input, stop, err);
         out << "converted " << converted.messages << " messages from " << options.inputPath
             << " to " << options.outputPath << '\n';
         if (!converted.end.damaged) return 0;

@@ -15,8 +15,15 @@ namespace wenlox::tools {
 
 struct ConvertOptions {
     std::string inputPath;
-    std::string outputPath;
+    std::string outputPath;  // empty with `summary`
     formats::RecordingOptions recording;
+    // Prints what IN holds instead of converting it.
+    bool summary = false;
+    // The coordinate records kept, by their time in seconds; the simulation and object
+    // records are always kept, so that what is written is a whole run.
+    std::optional<double> fromSeconds, toSeconds;
+    // A progress line on `err` for a conversion of more than a second (a terminal's).
+    bool progress = false;
 };
 
 // Parses the command line. On --help, or on a bad command line, returns the exit status
@@ -26,11 +33,11 @@ std::optional<int> parseConvertCommandLine(int argc, char** argv, ConvertOptions
 
 constexpr int kConvertInterrupted = 130;
 
-// Converts: IN is read as what it holds (a .mcap file by its magic, else a .rec stream), OUT
-// written as its extension says (.mcap or .rec). A line on `out` says what was converted.
-// Returns 0; 1 when a file cannot be used or IN is no recording; 2 when the input is
-// damaged (what was whole in it is still converted); kConvertInterrupted when `stop` asked
-// for it. Only 0 and 2 leave an OUT.
+// Converts (or, with `summary`, prints what IN holds on `out`): IN is read as what it holds (a
+// .mcap file by its magic, else a .rec stream), OUT written as its extension says (.mcap or .rec).
+// A line on `out` says what was converted. Returns 0; 1 when a file cannot be used or IN is no
+// recording; 2 when the input is damaged (what was whole in it is still converted);
+// kConvertInterrupted when `stop` asked for it. Only 0 and 2 leave an OUT.
 int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& err,
                const StopRequest& stop = {});
 

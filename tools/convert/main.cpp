@@ -3,12 +3,14 @@
 
 #include "ConvertCommand.h"
 #include "tools/common/CommandLine.h"
+#include "tools/convert/platform/Terminal.h"
 
 int main(int argc, char** argv) {
     wenlox::tools::ConvertOptions options;
     if (std::optional<int> exitStatus =
             wenlox::tools::parseConvertCommandLine(argc, argv, options, std::cout, std::cerr))
         return *exitStatus;
+    options.progress = wenlox::tools::platform::standardErrorIsTerminal();
     return wenlox::tools::runConvert(options, std::cout, std::cerr,
                                      wenlox::tools::stopOnInterrupt());
 }

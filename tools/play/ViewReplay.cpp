@@ -27,6 +27,7 @@ public:
     ReplaySink(LiveView& view, ReplayPacing& pacing) : view_(view), pacing_(pacing) {}
 
     void connectionStarted(int connectionNumber) override {
+        inTime_ = {};
         view_.connectionStarted(connectionNumber);
     }
 
@@ -37,15 +38,18 @@ public:
             // Once a stop is requested, the rest goes at once.
             stopped_ = due == ReplayPacing::Due::stop;
         }
+        if (!stopped_) inTime_.note(record);
         view_.record(record);
     }
 
     void connectionEnded(const ConnectionSummary&) override { view_.connectionEnded(); }
+    const view::PlayedInTime& inTime() const { return inTime_; }
 
 private:
     LiveView& view_;
     ReplayPacing& pacing_;
     bool stopped_ = false;
+    view::PlayedInTime inTime_;
 };
 
 // The first and last coordinate times of a recording, for the pages' seek.
@@ -75,14 +79,26 @@ void obey(ReplayPacing& pacing, const ViewControl& control) {
     }
 }
 
+// What the replay got to: the whole recording, or as far as its pace had got when Ctrl-C
+// came (the rest then went to the view at once).
+void tellPlayed(const ConnectionSummary& summary, const view::PlayedInTime& inTime,
+                const std::string& path, std::ostream& out) {
+    if (summary.end == StreamEnd::interrupted)
+        out << "interrupted at t = " << inTime.reachedMs / 1000.0 << " s: " << inTime.records
+            << " of " << summary.records() << " records from " << path
+            << " were played into the view in time" << std::endl;
+    else
+        out << "played " << summary.records() << " records from " << path
+            << " into the view; Ctrl-C ends" << std::endl;
+}
+
 // A FIFO or a device reads only once: it plays through, without the pages' controls.
 int playOnce(const std::string& path, const view::ViewCommandOptions& options, std::ostream& out,
              const std::function<bool()>& stopRequested, const RecordingOpener& open) {
     std::unique_ptr<LiveView> view = view::startView(options, true, out);
     ViewSink sink(*view, options.pace.value_or(1.0), stopRequested);
     ConnectionSummary summary = open(path, stopRequested)->receive(sink);
-    out << "played " << summary.records() << " records from " << path
-        << " into the view; Ctrl-C ends" << std::endl;
+    tellPlayed(summary, sink.inTime(), path, out);
     view::serveUntilStopped(stopRequested);
     return summary.damaged() ? 2 : 0;
 }
@@ -119,9 +135,7 @@ int playIntoView(const std::string& path, const view::ViewCommandOptions& option
             pacing.startedOver();
             continue;
         }
-        if (!told)
-            out << "played " << summary.records() << " records from " << path
-                << " into the view; Ctrl-C ends" << std::endl;
+        if (!told) tellPlayed(summary, sink.inTime(), path, out);
         told = true;
         if (pacing.waitAtEnd() == ReplayPacing::Due::stop) break;
         pacing.startedOver();

@@ -143,15 +143,16 @@ std::unique_ptr<RecordSink> sinksOfRun(const RecvOptions& options, Outlets& outl
                                        SharedOutput& output, int connectionNumber) {
     auto sinks = std::make_unique<RunSinks>();
     using Target = ConnectionStream::Target;
-    const std::string tag =
-        options.format == OutputFormat::text ? connectionTag(connectionNumber) : std::string();
+    const std::string tag = connectionTag(connectionNumber);
+    const std::string recordTag = options.format == OutputFormat::text ? tag : std::string();
     RunContext run;
     run.connectionNumber = connectionNumber;
-    run.records = &sinks->addStream(std::make_unique<ConnectionStream>(output, Target::out, tag));
+    run.records =
+        &sinks->addStream(std::make_unique<ConnectionStream>(output, Target::out, recordTag));
     run.status = &sinks->addStream(std::make_unique<ConnectionStream>(output, Target::status));
     std::ostream& summaries =
         summariesWithRecords(options.format)
-            ? sinks->addStream(std::make_unique<ConnectionStream>(output, Target::out))
+            ? sinks->addStream(std::make_unique<ConnectionStream>(output, Target::out, tag))
             : *run.status;
     for (std::unique_ptr<Outlet>& outlet : outlets)
         if (std::unique_ptr<RecordSink> sink = outlet->sinkForRun(run)) sinks->add(std::move(sink));
@@ -196,7 +197,7 @@ int runRecv(const RecvOptions& given, std::ostream& out, std::ostream& status,
         for (std::unique_ptr<Outlet>& outlet : parts.outlets) outlet->start(start);
         if (start.fromFile) return receiveRecording(options, parts, out, status, stopRequested);
 
-        SharedOutput output(out, status);
+        SharedOutput output(out, status, !options.once && options.maxConnections > 1);
         ListenSettings settings;
         settings.address = *parseIPv4Address(options.bindAddress);
         settings.addressText = options.bindAddress;

@@ -41,7 +41,7 @@ int SharedOutput::liveRuns() const {
 void SharedOutput::writeLines(std::ostream& target, const std::string& text,
                               const std::string& tag) {
     std::lock_guard<std::mutex> guard(mutex_);
-    if (tag.empty() || liveRuns_ <= 1) {
+    if (tag.empty() || !severalRuns_) {
         target << text;
     } else {
         std::size_t start = 0;

@@ -14,7 +14,11 @@ namespace wenlox::tools {
 
 class SharedOutput {
 public:
-    SharedOutput(std::ostream& out, std::ostream& status) : out_(out), status_(status) {}
+    // `severalRuns`: more than one simulation may be received at a time, so every text line
+    // of a tagged stream carries its tag, from the run's first line on (a run can then be
+    // picked out whole, with grep '^\[1\] '); otherwise no line does.
+    SharedOutput(std::ostream& out, std::ostream& status, bool severalRuns = false)
+        : out_(out), status_(status), severalRuns_(severalRuns) {}
 
     // Whole lines (or any text that must stay together) to standard output or to the
     // status stream, flushed at once when it is the status stream.
@@ -22,8 +26,7 @@ public:
     void writeStatus(const std::string& text);
     void flushOut();
 
-    // Simulations being received at this moment: text lines carry their connection's tag
-    // only while more than one is.
+    // Simulations being received at this moment.
     void runStarted();
     void runEnded();
     int liveRuns() const;
@@ -38,6 +41,7 @@ private:
     mutable std::mutex mutex_;
     std::ostream& out_;
     std::ostream& status_;
+    const bool severalRuns_;
     int liveRuns_ = 0;
 };
 
@@ -45,7 +49,7 @@ private:
 // stream in whole lines: status lines as each is complete, standard output's in blocks
 // and at every flush (which the connection does before each wait); a line without its
 // newline waits for it, or for the stream's end. With a tag, every line is prefixed with
-// it while several runs are live.
+// it where several runs can be live.
 class ConnectionStream : public std::ostream {
 public:
     enum class Target { out, status };

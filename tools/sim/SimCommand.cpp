@@ -13,6 +13,7 @@
 
 #include "host/engine/Engine.h"
 #include "host/engine/HostError.h"
+#include "tools/common/CommandLine.h"
 #include "tools/common/Pacer.h"
 #include "tools/common/RealtimeFactor.h"
 #include "tools/common/StopWatchdog.h"
@@ -293,12 +294,8 @@ int simMain(int argc, const char* const* argv, std::ostream& out, std::ostream& 
     app.add_option("--module", arguments.module,
                    "the MEX module to run (default: the wenlox module beside this program)");
     app.footer(kFooter);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& error) {
-        int status = app.exit(error, out, err);
-        return status == 0 ? kSuccess : kFailure;
-    }
+    if (std::optional<int> status = parseCommandLine(app, argc, argv, out, err))
+        return *status == 0 ? kSuccess : kFailure;
     return run(arguments, out, err, sends);
 }
 

@@ -76,14 +76,18 @@ ViewSink::ViewSink(LiveView& view, std::optional<double> pace, std::function<boo
 
 void ViewSink::connectionStarted(int connectionNumber) {
     if (pacer_) pacer_->restart();
+    inTime_ = {};
     connection_ = connectionNumber;
     view_.connectionStarted(connectionNumber);
 }
 
 void ViewSink::record(const SimData& record, const MessageBytes&) {
     if (pacer_ && record.getType() == kCoordinateType &&
-        !pacer_->waitUntilDue(record.time / 1000.0))
+        !pacer_->waitUntilDue(record.time / 1000.0)) {
         pacer_.reset();
+        stopped_ = true;
+    }
+    if (!stopped_) inTime_.note(record);
     view_.record(record, connection_);
 }
 
@@ -92,6 +96,7 @@ void ViewSink::connectionEnded(const ConnectionSummary&) { view_.connectionEnded
 void ViewOutlet::start(const OutletStart& start) {
     if (options_.endpoint.empty()) return;
     fromFile_ = start.fromFile;
+    status_ = start.status;
     stopRequested_ = start.stopRequested;
     view_ = startView(options_, start.fromFile, *start.status);
 }
@@ -105,7 +110,13 @@ std::unique_ptr<RecordSink> ViewOutlet::sinkForRun(const RunContext&) {
 }
 
 void ViewOutlet::serveUntilStopped(const std::function<bool()>& stopRequested) {
-    if (view_) view::serveUntilStopped(stopRequested);
+    if (!view_) return;
+    // The recording's lines have all been printed: without this one the tool would look
+    // finished while it still serves.
+    if (fromFile_ && status_)
+        *status_ << "live view: the recording stays on " << view_->url()
+                 << " until Ctrl-C stops serving it" << std::endl;
+    view::serveUntilStopped(stopRequested);
 }
 
 void serveUntilStopped(const std::function<bool()>& stopRequested) { waitForStop(stopRequested); }

@@ -41,6 +41,16 @@ std::unique_ptr<LiveView> startView(const ViewCommandOptions& options, bool repl
 // Hands what a receive loop gets to the view. With a pace, each coordinate
 // record waits for its time to come (measured from the run's first one), so a
 // recording plays as it was simulated.
+// How far a replay got at its own pace before a stop sent the rest at once.
+struct PlayedInTime {
+    uint64_t records = 0;
+    int32_t reachedMs = 0;  // the time of the last coordinate record among them
+    void note(const SimData& record) {
+        ++records;
+        if (record.getType() == kCoordinateType) reachedMs = record.time;
+    }
+};
+
 class ViewSink : public RecordSink {
 public:
     ViewSink(LiveView& view, std::optional<double> pace, std::function<bool()> stopRequested);
@@ -48,10 +58,13 @@ public:
     void connectionStarted(int connectionNumber) override;
     void record(const SimData& record, const MessageBytes& message) override;
     void connectionEnded(const ConnectionSummary& summary) override;
+    const PlayedInTime& inTime() const { return inTime_; }
 
 private:
     LiveView& view_;
     int connection_ = 0;
+    PlayedInTime inTime_;
+    bool stopped_ = false;
     std::optional<Pacer> pacer_;  // none once a stop is requested: the rest goes at once
 };
 
@@ -70,6 +83,7 @@ private:
     std::unique_ptr<LiveView> view_;
     std::function<bool()> stopRequested_;
     bool fromFile_ = false;
+    std::ostream* status_ = nullptr;
 };
 
 // Keeps serving the page until `stopRequested` (Ctrl-C): a recording that
