@@ -1,5 +1,5 @@
-// What an attack suite asks of the process it runs in: room for many sockets,
-// and how much memory the process holds.
+// What an attack suite asks of the process it runs in: room for many sockets
+// (or few), and how much memory and processor time the process takes.
 #ifndef WENLOX_TESTS_ROBUSTNESS_PLATFORM_ATTACKLIMITS_H
 #define WENLOX_TESTS_ROBUSTNESS_PLATFORM_ATTACKLIMITS_H
 
@@ -13,6 +13,14 @@ namespace wenlox::test {
 // process may (root with CAP_SYS_RESOURCE), else the soft limit up to the hard
 // one; returns how many descriptors the process may now hold.
 std::size_t raiseDescriptorLimit(std::size_t wanted);
+
+// Lowers the soft descriptor limit to `limit`; returns the limit before, to be
+// given back, or nothing where the platform has no such limit.
+std::optional<std::size_t> lowerDescriptorLimit(std::size_t limit);
+
+// The processor time this process has used, user and system; empty where the
+// platform does not say.
+std::optional<double> processorSeconds();
 
 // Resident memory of this process; empty where the platform does not say.
 std::optional<int64_t> residentBytes();
