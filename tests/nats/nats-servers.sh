@@ -1,9 +1,11 @@
 # Real nats-server processes for the publishing suites, sourced by each of them.
 #
-#   nats_start_servers DIR COUNT [EXTRA_CONFIG]
+#   nats_prepare_servers DIR COUNT [EXTRA_CONFIG]
 #       writes one config per node in DIR (free loopback ports for clients, routes,
-#       monitoring and, on node 0, MQTT; a store folder each; a cluster when COUNT > 1),
-#       starts them and waits until every node's /healthz answers ok.
+#       monitoring and, on node 0, MQTT; a store folder each; a cluster when COUNT > 1)
+#   nats_launch_servers  starts the prepared nodes and waits until every node's
+#       /healthz answers ok
+#   nats_start_servers DIR COUNT [EXTRA_CONFIG]   both
 #   nats_url N          nats://127.0.0.1:PORT of node N
 #   nats_urls           every node's HOST:PORT, comma-separated, for --publish
 #   nats_mqtt_port      node 0's MQTT port
@@ -28,18 +30,22 @@ nats_fail() {
     exit 1
 }
 
-# nats_free_ports COUNT: COUNT distinct free loopback ports, one a line. All are held
-# open until all are chosen, so none is chosen twice.
+# nats_free_ports COUNT: COUNT distinct free loopback ports, one a line. They lie below
+# the kernel's range of ephemeral ports, so that no outgoing connection takes one while a
+# node is down between a kill and its restart. All are held open until all are chosen.
 nats_free_ports() {
+    local low
+    low="$(cut -f1 /proc/sys/net/ipv4/ip_local_port_range 2>/dev/null || echo 32768)"
     perl -MSocket -e '
+        my ($count, $low) = @ARGV;
         my @held;
-        for (1 .. $ARGV[0]) {
+        while (@held < $count) {
+            my $port = 10000 + int(rand($low - 10000));
             socket(my $s, PF_INET, SOCK_STREAM, 0) or die "socket: $!";
-            bind($s, pack_sockaddr_in(0, inet_aton("127.0.0.1"))) or die "bind: $!";
-            my ($port) = unpack_sockaddr_in(getsockname($s));
+            next unless bind($s, pack_sockaddr_in($port, inet_aton("127.0.0.1")));
             print "$port\n";
             push @held, $s;
-        }' "$1"
+        }' "$1" "$low"
 }
 
 nats_healthy() {
@@ -83,7 +89,7 @@ nats_launch() {
     nats_pids[$node]=$!
 }
 
-nats_start_servers() {
+nats_prepare_servers() {
     nats_dir="$1" nats_count="$2"
     local extra="${3:-}" node ports
     command -v nats-server >/dev/null || {
@@ -98,11 +104,18 @@ nats_start_servers() {
         nats_route_ports[$node]=${ports[$((3 * node + 2))]}
     done
     nats_mqtt=${ports[$((3 * nats_count))]}
-    for ((node = 0; node < nats_count; ++node)); do
-        nats_write_config "$node" "$extra"
-        nats_launch "$node"
-    done
+    for ((node = 0; node < nats_count; ++node)); do nats_write_config "$node" "$extra"; done
+}
+
+nats_launch_servers() {
+    local node
+    for ((node = 0; node < nats_count; ++node)); do nats_launch "$node"; done
     for ((node = 0; node < nats_count; ++node)); do nats_wait_healthy "$node"; done
+}
+
+nats_start_servers() {
+    nats_prepare_servers "$@"
+    nats_launch_servers
 }
 
 nats_url() { echo "nats://127.0.0.1:${nats_client_ports[$1]}"; }

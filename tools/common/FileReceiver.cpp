@@ -16,9 +16,9 @@ namespace {
 
 const std::size_t kChunkBytes = 64 * 1024;
 
-// The bytes of the next chunk, at most `size`: a count, 0 at the end, or kStopped.
-const long kStopped = -1;
-using ChunkReader = std::function<long(char* chunk, std::size_t size)>;
+const long kStopped = kChunksStopped;
+
+}  // namespace
 
 ConnectionSummary receiveChunks(const ChunkReader& readChunk, const std::string& name,
                                 RecordSink& sinks, const StopRequest& stopRequested) {
@@ -61,8 +61,6 @@ ConnectionSummary receiveChunks(const ChunkReader& readChunk, const std::string&
     sinks.connectionEnded(summary);
     return summary;
 }
-
-}  // namespace
 
 ConnectionSummary receiveStream(std::istream& input, const std::string& name, RecordSink& sinks,
                                 const StopRequest& stopRequested) {

@@ -20,6 +20,15 @@ ConnectionSummary receiveStream(
     std::istream& input, const std::string& name, RecordSink& sinks,
     const StopRequest& stopRequested = [] { return false; });
 
+// The source of a stream's chunks: the count of bytes put in `chunk` (at most `size`),
+// 0 at the end, or kChunksStopped on a stop request.
+const long kChunksStopped = -1;
+using ChunkReader = std::function<long(char* chunk, std::size_t size)>;
+
+// Hands the chunks to the sinks as receiveStream does; `name` labels the summary.
+ConnectionSummary receiveChunks(const ChunkReader& readChunk, const std::string& name,
+                                RecordSink& sinks, const StopRequest& stopRequested);
+
 // A recording opened for reading: a file, a FIFO or a device. A stop request ends a wait
 // in opening it (a FIFO with no writer) or in reading it.
 class RecordingFile {

@@ -186,6 +186,8 @@ int runRecv(const RecvOptions& given, std::ostream& out, std::ostream& status,
         // The outlets read the options for as long as the tool runs.
         RecvOptions options = given;
         RecvParts parts = recvParts(options);
+        if (parts.instead)
+            if (std::optional<int> exitStatus = parts.instead(out, status)) return *exitStatus;
         OutletStart start;
         start.out = &out;
         start.status = &status;

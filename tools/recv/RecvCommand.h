@@ -12,6 +12,7 @@
 #include "RunSinks.h"
 #include "tools/formats/FormatsCommandOptions.h"
 #include "tools/outlets/FormatOutlet.h"
+#include "tools/publish/PublishCommandOptions.h"
 #include "tools/view/ViewCommandOptions.h"
 
 namespace wenlox::tools {
@@ -32,6 +33,7 @@ struct RecvOptions {
     // Used where the build has the view and the feed (RecvOutlets.cpp).
     view::ViewCommandOptions view;
     formats::FormatsCommandOptions formats;
+    publish::PublishCommandOptions publish;  // where the build has libnats
 };
 
 // Parses the command line. On --help, or on a bad command line, returns the exit status

@@ -9,8 +9,31 @@
 #ifdef WENLOX_WITH_FORMATS
 #include "tools/formats/FormatsCommand.h"
 #endif
+#ifdef WENLOX_WITH_PUBLISH
+#include "tools/publish/PublishOutlet.h"
+#else
+#include <CLI/CLI.hpp>
+#endif
 
 namespace wenlox::tools {
+
+#ifndef WENLOX_WITH_PUBLISH
+namespace {
+
+// The build has no NATS client: --help says what is missing.
+class NoNatsNote : public Outlet {
+public:
+    void addOptions(CLI::App& app) override {
+        app.footer(
+            "This build has no NATS client: --publish, --list-runs and --input "
+            "nats://HOST:PORT are absent.");
+    }
+    void start(const OutletStart&) override {}
+    std::unique_ptr<RecordSink> sinkForRun(const RunContext&) override { return nullptr; }
+};
+
+}  // namespace
+#endif
 
 RecvParts recvParts(RecvOptions& options) {
     RecvParts parts;
@@ -30,6 +53,16 @@ RecvParts recvParts(RecvOptions& options) {
 #ifdef WENLOX_WITH_FORMATS
     parts.outlets.push_back(
         std::make_unique<formats::FeedOutlet>(options.formats, options.view.meshDir));
+#endif
+#ifdef WENLOX_WITH_PUBLISH
+    parts.outlets.push_back(
+        std::make_unique<publish::PublishOutlet>(options.publish, options.quiet));
+    parts.openRecording = publish::natsOrRecording(options.publish, parts.openRecording);
+    parts.instead = [&options](std::ostream& out, std::ostream& status) {
+        return publish::listRunsInstead(options.publish, out, status);
+    };
+#else
+    parts.outlets.push_back(std::make_unique<NoNatsNote>());
 #endif
     return parts;
 }
