@@ -248,6 +248,7 @@ public:
         : stream_(std::move(stream)), slot_(&core.openSessions), core_(core) {}
 
     void start() {
+#if WENLOX_WEB_TLS
         if constexpr (kIsTls<Stream>) {
             beginWaiting();
             stream_.async_handshake(asio::ssl::stream_base::server,
@@ -255,9 +256,10 @@ public:
                                         if (error) return self->shutDown();
                                         self->readRequest();
                                     });
-        } else {
-            readRequest();
+            return;
         }
+#endif
+        readRequest();
     }
 
     bool waitingForHeader() const override { return waitingForHeader_; }
