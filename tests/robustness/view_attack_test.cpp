@@ -1,7 +1,8 @@
-// wenlox-recv and its live view under attack on loopback: floods of simulation
-// and object records with no browser, a browser that never reads, thousands of
-// half-sent HTTP requests, inputs that are no recording, and --realtime factors
-// beyond reason. Every attack is bounded in bytes, connections and time, and
+// wenlox-recv with its live view and its Foxglove feed under attack on loopback:
+// floods of simulation and object records with no client, on either port a
+// client that never reads, thousands of half-sent HTTP requests and the
+// process's descriptors used up, inputs that are no recording, and --realtime
+// factors beyond reason. Every attack is bounded in bytes, connections and time, and
 // asserts its bound: peak resident memory, descriptors, the time a stream takes
 // beside the attack, and the time the tool takes to stop once Ctrl-C asks it to.
 // The figures are recorded as test properties, so a run's report shows them.
@@ -111,8 +112,8 @@ private:
     std::thread sampler_;
 };
 
-// wenlox-recv --view 127.0.0.1:0 --format none, in a thread of its own; the
-// stop flag is what its Ctrl-C handler sets.
+// wenlox-recv --view 127.0.0.1:0 --foxglove 127.0.0.1:0 --format none, in a
+// thread of its own; the stop flag is what its Ctrl-C handler sets.
 class ViewedRecv {
 public:
     ViewedRecv() {
@@ -120,6 +121,7 @@ public:
         options.port = 0;
         options.format = OutputFormat::none;
         options.view.endpoint = "127.0.0.1:0";
+        options.formats.feedEndpoint = "127.0.0.1:0";
         std::promise<int> bound;
         std::future<int> boundPort = bound.get_future();
         finished_ =
@@ -133,11 +135,8 @@ public:
                     });
             });
         if (boundPort.wait_for(kEventDeadline) == std::future_status::ready) port = boundPort.get();
-        const std::string prefix = "live view: http://127.0.0.1:";
-        if (status.waitFor(prefix, 1, kEventDeadline)) {
-            const std::string text = status.text();
-            viewPort = std::stoi(text.substr(text.find(prefix) + prefix.size()));
-        }
+        viewPort = announcedPort("live view: http://127.0.0.1:");
+        feedPort = announcedPort("foxglove feed: ws://127.0.0.1:");
     }
     ~ViewedRecv() { stopAndTimeExit(); }
 
@@ -162,10 +161,17 @@ public:
 
     int port = 0;
     int viewPort = 0;
+    int feedPort = 0;
     wenlox::test::WatchedText out;
     wenlox::test::WatchedText status;
 
 private:
+    int announcedPort(const std::string& prefix) {
+        if (!status.waitFor(prefix, 1, kEventDeadline)) return 0;
+        const std::string text = status.text();
+        return std::stoi(text.substr(text.find(prefix) + prefix.size()));
+    }
+
     std::atomic<bool> stop_{false};
     std::future<int> finished_;
 };
@@ -295,9 +301,56 @@ Bytes objectsAndSteps(int firstRound, int rounds) {
     return bytes;
 }
 
-const std::string kWebSocketUpgrade =
-    "GET /feed HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
-    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n";
+std::string webSocketUpgrade(const std::string& path, const std::string& extraHeaders) {
+    return "GET " + path +
+           " HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+           "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n" +
+           extraHeaders + "\r\n";
+}
+
+// A client's text message as a WebSocket frame (masked, as a client's must be,
+// with a zero key, so that the payload reads as it is).
+std::string clientTextFrame(const std::string& text) {
+    std::string frame = "\x81";
+    if (text.size() < 126) {
+        frame += static_cast<char>(0x80 | text.size());
+    } else {
+        frame += static_cast<char>(0x80 | 126);
+        frame += static_cast<char>(text.size() >> 8);
+        frame += static_cast<char>(text.size() & 0xff);
+    }
+    return frame + std::string(4, '\0') + text;
+}
+
+// The two ports of the web server, attacked from one table.
+struct WebPort {
+    const char* name;
+    int ViewedRecv::*port;
+    std::string upgrade;    // makes a raw client one of the port's WebSocket clients
+    std::string subscribe;  // then sent, so that the port has everything to send it
+};
+
+void PrintTo(const WebPort& web, std::ostream* out) { *out << web.name; }
+
+const WebPort kViewPort{"View", &ViewedRecv::viewPort, webSocketUpgrade("/feed", ""), ""};
+// Every channel of the feed (ids 1 to 5: /tf, /scene and the wenlox channels).
+const WebPort kFeedPort{
+    "Feed", &ViewedRecv::feedPort,
+    webSocketUpgrade("/", "Sec-WebSocket-Protocol: foxglove.websocket.v1\r\n"),
+    clientTextFrame(R"({"op":"subscribe","subscriptions":[{"id":1,"channelId":1},)"
+                    R"({"id":2,"channelId":2},{"id":3,"channelId":3},{"id":4,"channelId":4},)"
+                    R"({"id":5,"channelId":5}]})")};
+const WebPort kWebPorts[] = {kViewPort, kFeedPort};
+
+// Makes `client` a WebSocket client of the port that reads nothing beyond the
+// first bytes of the upgrade's answer.
+void joinWithoutReading(RawClient& client, ViewedRecv& recv, const WebPort& web) {
+    EXPECT_TRUE(client.connectTo(recv.*web.port, 4096));
+    EXPECT_TRUE(client.sendText(web.upgrade));
+    if (web.subscribe.empty()) return;
+    EXPECT_EQ(client.receiveSome().substr(0, 12), "HTTP/1.1 101");
+    EXPECT_TRUE(client.sendText(web.subscribe));
+}
 
 // What one attack left to be checked after the tool has stopped.
 struct AttackOutcome {
@@ -359,13 +412,13 @@ AttackOutcome simulationFlood(ViewedRecv& recv) {
     return floodOf(recv, Bytes(), [chunk](int) { return chunk; });
 }
 
-// A browser that opens the feed and never reads: it costs its own byte budget
-// at most, and once it is gone the memory its queue held is given back.
-AttackOutcome neverReadingBrowser(ViewedRecv& recv) {
+// A client that opens the WebSocket of either port and never reads: it costs
+// its own byte budget at most, and once it is gone the memory its queue held is
+// given back.
+AttackOutcome neverReadingClient(ViewedRecv& recv, const WebPort& web) {
     const std::optional<int64_t> before = wenlox::test::residentBytes();
     auto browser = std::make_unique<RawClient>();
-    EXPECT_TRUE(browser->connectTo(recv.viewPort, 4096));
-    EXPECT_TRUE(browser->sendText(kWebSocketUpgrade));
+    joinWithoutReading(*browser, recv, web);
     AttackOutcome outcome = floodOf(recv, seeds::simulationMessage("stalled", 5000, 255),
                                     [](int n) { return objectsAndSteps(n * 50, 50); });
     browser.reset();
@@ -389,11 +442,10 @@ AttackOutcome neverReadingBrowser(ViewedRecv& recv) {
 }
 
 // Every connection's run reaches the view: floods on several connections at
-// once, for a browser that never reads, stay within the bounds of one.
-AttackOutcome floodsSideBySide(ViewedRecv& recv) {
+// once, for a client that never reads, stay within the bounds of one.
+AttackOutcome floodsSideBySide(ViewedRecv& recv, const WebPort& web) {
     auto browser = std::make_unique<RawClient>();
-    EXPECT_TRUE(browser->connectTo(recv.viewPort, 4096));
-    EXPECT_TRUE(browser->sendText(kWebSocketUpgrade));
+    joinWithoutReading(*browser, recv, web);
     const auto rounds = [](int n) { return objectsAndSteps(n * 50, 50); };
     // Under Wine one wineserver carries every socket: the floods beside send only
     // enough to put runs of their own in the view, and leave the one measured its pace.
@@ -407,10 +459,19 @@ AttackOutcome floodsSideBySide(ViewedRecv& recv) {
 
 INSTANTIATE_TEST_SUITE_P(
     Attacks, ViewAttack,
-    ::testing::Values(AttackCase{"ObjectFloodWithNoBrowser", objectFlood, 160 * kMiB},
-                      AttackCase{"SimulationFloodWithNoBrowser", simulationFlood, 160 * kMiB},
-                      AttackCase{"BrowserThatNeverReads", neverReadingBrowser, 224 * kMiB},
-                      AttackCase{"FloodsSideBySide", floodsSideBySide, 224 * kMiB}),
+    ::testing::Values(
+        AttackCase{"ObjectFloodWithNoBrowser", objectFlood, 160 * kMiB},
+        AttackCase{"SimulationFloodWithNoBrowser", simulationFlood, 160 * kMiB},
+        AttackCase{"ViewClientThatNeverReads",
+                   [](ViewedRecv& recv) { return neverReadingClient(recv, kViewPort); },
+                   224 * kMiB},
+        AttackCase{"FeedClientThatNeverReads",
+                   [](ViewedRecv& recv) { return neverReadingClient(recv, kFeedPort); },
+                   224 * kMiB},
+        AttackCase{"FloodsSideBySideForAViewClient",
+                   [](ViewedRecv& recv) { return floodsSideBySide(recv, kViewPort); }, 224 * kMiB},
+        AttackCase{"FloodsSideBySideForAFeedClient",
+                   [](ViewedRecv& recv) { return floodsSideBySide(recv, kFeedPort); }, 224 * kMiB}),
     [](const ::testing::TestParamInfo<AttackCase>& info) { return std::string(info.param.name); });
 
 // A simulation's stream as the block sends it: one record per send.
@@ -431,10 +492,13 @@ double secondsToDeliver(ViewedRecv& recv, int connection) {
     return secondsSince(start);
 }
 
-// Thousands of clients that send half a request and wait: the page still
-// answers, the view holds a bounded number of descriptors, and a simulation
-// sending to the receive port meanwhile is not held up.
-TEST(HalfSentRequests, NeitherStarveTheReceivePortNorThePage) {
+class WebPortAttack : public ::testing::TestWithParam<WebPort> {};
+
+// Thousands of clients that send half a request to one port and wait: the port
+// still answers, the server holds a bounded number of descriptors, and a
+// simulation sending to the receive port meanwhile is not held up.
+TEST_P(WebPortAttack, HalfSentRequestsStarveNeitherTheReceivePortNorThePort) {
+    const WebPort& web = GetParam();
     // Under Wine every socket goes through the one wineserver process: a tenth of the
     // attack is still far past the view's session bound, and keeps the suite's time on
     // two busy cores within its limit.
@@ -447,22 +511,22 @@ TEST(HalfSentRequests, NeitherStarveTheReceivePortNorThePage) {
 
     ViewedRecv recv;
     ASSERT_NE(recv.port, 0) << recv.status.text();
-    ASSERT_NE(recv.viewPort, 0) << recv.status.text();
+    ASSERT_NE(recv.*web.port, 0) << recv.status.text();
     const double alone = secondsToDeliver(recv, 1);
 
     std::vector<std::unique_ptr<RawClient>> hostile;
     for (std::size_t i = 0; i < count; ++i) {
         auto client = std::make_unique<RawClient>();
-        if (!client->connectTo(recv.viewPort)) break;
+        if (!client->connectTo(recv.*web.port)) break;
         client->sendText("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
         hostile.push_back(std::move(client));
     }
-    EXPECT_EQ(hostile.size(), count) << "connections to the view were refused";
+    EXPECT_EQ(hostile.size(), count) << "connections to the port were refused";
     const std::optional<int64_t> descriptors = robustness::openDescriptors();
 
     const double besideThem = secondsToDeliver(recv, 2);
     RawClient page;
-    ASSERT_TRUE(page.connectTo(recv.viewPort));
+    ASSERT_TRUE(page.connectTo(recv.*web.port));
     ASSERT_TRUE(page.sendText("GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
     EXPECT_EQ(page.receiveSome().substr(0, 9), "HTTP/1.1 ");
 
@@ -472,15 +536,75 @@ TEST(HalfSentRequests, NeitherStarveTheReceivePortNorThePage) {
     // than that, so the assertion only catches a starved receive port.
     EXPECT_LT(besideThem, 4 * alone + 1.0) << alone << " s alone, " << besideThem << " s beside";
     if (descriptors) {
-        // Our own clients hold one each; the view at most two per session slot.
+        // Our own clients hold one each; each port at most two per session slot.
         RecordProperty("descriptors", static_cast<int>(*descriptors));
-        EXPECT_LE(*descriptors, static_cast<int64_t>(hostile.size() + 2 * 128 + 256));
+        EXPECT_LE(*descriptors, static_cast<int64_t>(hostile.size() + 2 * 2 * 128 + 256));
     }
     EXPECT_EQ(recv.status.count("could not be accepted"), 0) << recv.status.text();
     std::optional<double> stopSeconds = recv.stopAndTimeExit();
     ASSERT_TRUE(stopSeconds.has_value());
     EXPECT_LT(*stopSeconds, std::chrono::duration<double>(kStopDeadline).count());
 }
+
+// The process's descriptors used up by clients of one port, some still in its
+// backlog: the server pauses its accepts instead of retrying at once, so that
+// it burns next to no processor time while it waits; once the clients go, the
+// port serves again.
+TEST_P(WebPortAttack, DescriptorsUsedUpCostNoProcessorTimeAndThePortServesAgain) {
+    const WebPort& web = GetParam();
+    ViewedRecv recv;
+    ASSERT_NE(recv.*web.port, 0) << recv.status.text();
+    const std::optional<int64_t> open = robustness::openDescriptors();
+    if (!open || !wenlox::test::processorSeconds())
+        GTEST_SKIP() << "this platform has no descriptor limit to use up";
+    // Room for 80 connections beyond what the process holds now (each holds a
+    // descriptor here and one in the tool's server): fewer than the server's
+    // session slots, so that descriptors run out first and no client is let go
+    // to make room before its header times out.
+    const std::optional<std::size_t> before =
+        wenlox::test::lowerDescriptorLimit(static_cast<std::size_t>(*open) + 160);
+    ASSERT_TRUE(before.has_value());
+    std::vector<std::unique_ptr<RawClient>> hostile;
+    for (int i = 0; i < 1000; ++i) {
+        auto client = std::make_unique<RawClient>();
+        // Fails once this process (the tool's server included) has no descriptor left.
+        if (!client->connectTo(recv.*web.port)) break;
+        client->sendText("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: ");
+        hostile.push_back(std::move(client));
+    }
+    ASSERT_TRUE(recv.status.waitFor("could not be accepted", 1, kEventDeadline))
+        << "the descriptors were not used up: " << hostile.size() << " connections";
+    // Measured while the server waits for the first half-sent header to time out.
+    const auto start = Clock::now();
+    const double processorBefore = *wenlox::test::processorSeconds();
+    EXPECT_EQ(hostile.front()->receiveSome(), "");
+    const double wall = secondsSince(start);
+    const double burnt = *wenlox::test::processorSeconds() - processorBefore;
+    RecordProperty("hostile_connections", static_cast<int>(hostile.size()));
+    RecordProperty("processor_ms_while_used_up", static_cast<int>(burnt * 1000));
+    RecordProperty("wall_ms_while_used_up", static_cast<int>(wall * 1000));
+    EXPECT_LT(burnt, 0.25 * wall + 0.2) << burnt << " s of processor time in " << wall << " s";
+
+    hostile.clear();
+    wenlox::test::lowerDescriptorLimit(*before);
+    // Serves again: the first connection to get an answer shows it.
+    std::string answer;
+    const auto deadline = Clock::now() + kEventDeadline;
+    while (answer.empty() && Clock::now() < deadline) {
+        RawClient page;
+        if (page.connectTo(recv.*web.port) &&
+            page.sendText("GET /nothing HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"))
+            answer = page.receiveSome();
+    }
+    EXPECT_EQ(answer.substr(0, 9), "HTTP/1.1 ");
+    std::optional<double> stopSeconds = recv.stopAndTimeExit();
+    ASSERT_TRUE(stopSeconds.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ports, WebPortAttack, ::testing::ValuesIn(kWebPorts),
+                         [](const ::testing::TestParamInfo<WebPort>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Inputs that are no recording are refused at once; a large one is read in
 // bounded memory.

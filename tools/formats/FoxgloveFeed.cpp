@@ -1,19 +1,59 @@
 #include "FoxgloveFeed.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <optional>
 #include <type_traits>
 #include <variant>
 
-#include "FeedInbox.h"
 #include "FeedProtocol.h"
 #include "FeedRoom.h"
+#include "records/Records.h"
+#include "tools/view/RecordInbox.h"
 
 namespace wenlox::tools::formats {
 
 namespace {
 
-constexpr std::size_t kInboxCoordinates = 1u << 20;
 constexpr std::size_t kMaxClients = 64;
+
+template <std::size_t Width>
+void putText(char (&field)[Width], const std::string& text) {
+    std::memset(field, 0, Width);
+    std::memcpy(field, text.data(), std::min(text.size(), Width));
+}
+
+// The inbox's copies of the records, as the room's channels read them.
+SimInitializationData recordOf(const view::SimulationInfo& simulation) {
+    SimInitializationData record;
+    record.time = simulation.time;
+    putText(record.simulationName, simulation.name);
+    record.duration = simulation.duration;
+    record.objectCount = static_cast<uint8_t>(simulation.objectCount);
+    return record;
+}
+
+ObjectInitializationData recordOf(const view::ObjectInfo& object) {
+    ObjectInitializationData record;
+    record.time = object.time;
+    record.objectIndex = static_cast<uint8_t>(object.index);
+    record.parentIndex = static_cast<uint8_t>(object.parent);
+    putText(record.meshName, object.meshName);
+    putText(record.objectName, object.objectName);
+    std::memcpy(record.geometry, object.geometry, sizeof record.geometry);
+    record.updateRate = static_cast<uint8_t>(object.updateRate);
+    return record;
+}
+
+CoordinateData recordOf(const view::CoordinateSample& sample) {
+    CoordinateData record;
+    record.time = sample.time;
+    record.objectIndex = sample.index;
+    std::memcpy(record.attributes, sample.attributes, sizeof record.attributes);
+    std::memcpy(record.values, sample.values, sizeof record.values);
+    return record;
+}
 
 web::WebServerOptions serverOptions(const FeedOptions& options) {
     web::WebServerOptions server;
@@ -32,12 +72,13 @@ web::WebServerOptions serverOptions(const FeedOptions& options) {
 }
 
 // The feed on the web server: every path is the feed, and the room is fed from
-// the inbox every tick.
+// the inbox every tick. The inbox is the view's, with its bounds: a repeated
+// simulation or object record replaces the one it repeats, and past its bounds
+// records are dropped and counted.
 class FeedSite : public web::WebSite {
 public:
     explicit FeedSite(const FeedOptions& options)
-        : room(options.messages, web::MailboxLimits{options.clientMessages, options.clientBytes}),
-          inbox(kInboxCoordinates) {}
+        : room(options.messages, web::MailboxLimits{options.clientMessages, options.clientBytes}) {}
 
     web::SiteReply route(const std::string&, bool upgrade) override {
         web::SiteReply reply;
@@ -57,25 +98,37 @@ public:
 
     void tick() override {
         inbox.takeAll(batch_);
-        for (const FeedEvent& event : batch_) {
-            std::visit(
-                [this](const auto& record) {
-                    if constexpr (std::is_same_v<std::decay_t<decltype(record)>, RunStart>) {
-                        room.runStarted();
-                    } else {
-                        room.record(record);
-                    }
-                },
-                event);
-        }
+        struct Taker {
+            FeedSite& site;
+            bool operator()(const view::CoordinateSample& sample) const {
+                site.take(sample);
+                return !site.stopping.load(std::memory_order_relaxed);
+            }
+            bool operator()(const view::FeedEvent& event) const {
+                std::visit([this](const auto& held) { site.take(held); }, event);
+                return !site.stopping.load(std::memory_order_relaxed);
+            }
+        };
+        batch_.replay(Taker{*this});
+        // /tf goes out as one message per time stamp: the open one is complete once
+        // the inbox has been drained.
         room.flush();
     }
 
     FeedRoom room;
-    FeedInbox inbox;
+    view::RecordInbox inbox;
+    // Set before the server stops, so that a drain of a large batch ends at once.
+    std::atomic<bool> stopping{false};
 
 private:
-    std::vector<FeedEvent> batch_;
+    void take(const view::RunStarted&) { room.runStarted(); }
+    void take(const view::SimulationInfo& simulation) { room.record(recordOf(simulation)); }
+    void take(const view::ObjectInfo& object) { room.record(recordOf(object)); }
+    void take(const view::CoordinateSample& sample) { room.record(recordOf(sample)); }
+    void take(const view::RunEnded&) {}
+    void take(const view::SourceState&) {}
+
+    view::InboxBatch batch_;  // kept between ticks for its storage
 };
 
 }  // namespace
@@ -84,12 +137,15 @@ class FoxgloveFeed::Server {
 public:
     explicit Server(const FeedOptions& options)
         : site_(options), server_(std::in_place, serverOptions(options), site_) {}
-    ~Server() { server_.reset(); }
+    ~Server() {
+        site_.stopping = true;
+        server_.reset();
+    }
 
     uint16_t port() const { return server_->port(); }
     std::string url() const { return server_->url("ws"); }
     std::string accessNotice() const { return server_->accessNotice(); }
-    FeedInbox& inbox() { return site_.inbox; }
+    view::RecordInbox& inbox() { return site_.inbox; }
 
     FeedStats stats() {
         FeedStats stats;
@@ -107,7 +163,8 @@ private:
         for (FeedRoom::ClientId id : site_.room.clients())
             if (web::Mailbox* box = site_.room.mailbox(id))
                 stats.droppedMessages.push_back(box->droppedFrames());
-        stats.droppedRecords = site_.inbox.dropped();
+        const view::InboxDrops dropped = site_.inbox.dropped();
+        stats.droppedRecords = dropped.samples + dropped.controls;
         return stats;
     }
 
@@ -124,9 +181,19 @@ uint16_t FoxgloveFeed::port() const { return server_->port(); }
 std::string FoxgloveFeed::url() const { return server_->url(); }
 std::string FoxgloveFeed::accessNotice() const { return server_->accessNotice(); }
 
-void FoxgloveFeed::connectionStarted(int) { server_->inbox().pushRunStart(); }
-void FoxgloveFeed::record(const SimData& record) { server_->inbox().push(record); }
-void FoxgloveFeed::connectionEnded() {}
+// The feed follows one run at a time (FoxgloveFeedSink.h): its events name no connection.
+void FoxgloveFeed::connectionStarted(int) { server_->inbox().push(view::RunStarted{}); }
+
+void FoxgloveFeed::record(const SimData& record) {
+    if (record.getType() == kCoordinateType) {
+        server_->inbox().push(view::sampleFromRecord(static_cast<const CoordinateData&>(record)));
+        return;
+    }
+    view::FeedEvent event;
+    if (view::eventFromRecord(record, &event)) server_->inbox().push(std::move(event));
+}
+
+void FoxgloveFeed::connectionEnded() { server_->inbox().push(view::RunEnded{}); }
 
 FeedStats FoxgloveFeed::stats() const { return server_->stats(); }
 

@@ -29,17 +29,19 @@ struct InboxLimits {
 // coordinates came before it, so that `replay` restores the order.
 class InboxBatch {
 public:
-    // `visit` returns false to stop the replay (the view is shutting down).
+    // `visit` returns false to stop the replay (the view is shutting down). It
+    // takes a FeedEvent, and may take a CoordinateSample of its own, so that the
+    // bulk of the stream goes without the detour through a general event.
     template <class Visitor>
     bool replay(Visitor&& visit) const {
         std::size_t next = 0;
         for (const auto& control : controls_) {
             for (; next < control.first; ++next)
-                if (!visit(FeedEvent(samples_[next]))) return false;
+                if (!visit(samples_[next])) return false;
             if (!visit(control.second)) return false;
         }
         for (; next < samples_.size(); ++next)
-            if (!visit(FeedEvent(samples_[next]))) return false;
+            if (!visit(samples_[next])) return false;
         return true;
     }
     std::size_t size() const { return samples_.size() + controls_.size(); }

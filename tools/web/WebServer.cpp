@@ -45,6 +45,10 @@ constexpr auto kHeaderTimeout = std::chrono::seconds(5);
 constexpr std::size_t kReservedDescriptors = 64;
 // A session may hold two: its socket and the file it sends.
 constexpr std::size_t kDescriptorsPerSession = 2;
+// The servers of one process (the view's and the feed's) each take at most
+// this share of the descriptors left to sessions, so that together they stay
+// within the limit.
+constexpr std::size_t kServersPerProcess = 2;
 // Accept failures (the process or the system out of descriptors) are retried
 // after a pause that doubles up to the longest, and reported once per interval.
 constexpr auto kFirstAcceptPause = std::chrono::milliseconds(10);
@@ -248,19 +252,18 @@ public:
         : stream_(std::move(stream)), slot_(&core.openSessions), core_(core) {}
 
     void start() {
-        if constexpr (kIsTls<Stream>) {
-            // Named only where the TLS headers are included (the Windows builds have none).
 #if WENLOX_WEB_TLS
+        if constexpr (kIsTls<Stream>) {
             beginWaiting();
             stream_.async_handshake(asio::ssl::stream_base::server,
                                     [self = this->shared_from_this()](beast::error_code error) {
                                         if (error) return self->shutDown();
                                         self->readRequest();
                                     });
-#endif
-        } else {
-            readRequest();
+            return;
         }
+#endif
+        readRequest();
     }
 
     bool waitingForHeader() const override { return waitingForHeader_; }
@@ -435,7 +438,9 @@ std::string endpointText(const WebServerOptions& options) {
 std::size_t sessionSlots(const WebServerOptions& options) {
     std::size_t limit = platform::descriptorLimit();
     std::size_t available =
-        limit > kReservedDescriptors ? (limit - kReservedDescriptors) / kDescriptorsPerSession : 0;
+        limit > kReservedDescriptors
+            ? (limit - kReservedDescriptors) / (kDescriptorsPerSession * kServersPerProcess)
+            : 0;
     return std::max<std::size_t>(1, std::min(options.maxConnections, available));
 }
 
