@@ -116,6 +116,10 @@ struct NatsLink::Handles {
 
 NatsLink::NatsLink(const NatsSettings& settings, bool waitForServers)
     : handles_(std::make_unique<Handles>()) {
+    // The client's locks spin by default: a publishing thread that waits for each
+    // acknowledgement would burn a core doing so.
+    static std::once_flag opened;
+    std::call_once(opened, [] { nats_Open(0); });
     Handles& h = *handles_;
     h.settings = settings;
     const std::string servers = serversText(settings.servers);
