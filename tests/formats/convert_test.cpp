@@ -5,8 +5,11 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "FormatFixtures.h"
+#include "McapWalk.h"
 #include "tools/convert/ConvertCommand.h"
 
 namespace wenlox::test {
@@ -91,10 +94,7 @@ TEST_F(ConvertTest, RefusesWhatItCannotConvert) {
         std::string message;
     };
     for (const Case& c : {
-             Case{{path("a.rec"), path("b.rec")},
-                  1,
-                  "wenlox-convert: IN and OUT are of the same kind; one of them must be .mcap and "
-                  "the other .rec\n"},
+             Case{{path("a.rec"), path("b.rec")}, 0, ""},
              Case{{path("a.rec"), path("b.txt")},
                   1,
                   "wenlox-convert: OUT must end in .mcap or .rec, not " + path("b.txt") + "\n"},
@@ -110,10 +110,81 @@ TEST_F(ConvertTest, RefusesWhatItCannotConvert) {
             EXPECT_EQ(err.str(), c.message);
         }
     }
-    write(path("fake.mcap"), "plain text");
-    EXPECT_EQ(run({path("fake.mcap"), path("fake.rec")}), 1);
-    EXPECT_EQ(err.str(), "wenlox-convert: cannot read recording " + path("fake.mcap") +
-                             ": it does not start with the MCAP magic\n");
+}
+
+// An IN that is no recording is refused by what it looks like, and nothing is written.
+TEST_F(ConvertTest, RefusesAnInputThatIsNoRecordingBeforeWriting) {
+    struct Case {
+        std::string name, bytes, look;
+    };
+    for (const Case& c : {
+             Case{"demo.json", "{\"stopTime\": 5, \"blocks\": []}",
+                  "starts with '{': a model file? run it with wenlox-sim"},
+             Case{"fake.mcap", "plain text",
+                  "starts with 'p': a text? a recording starts with a record type byte"},
+             Case{"noise.rec", std::string("\xff\x01", 2),
+                  "starts with the byte 0xff, which is no record type: no recording of the "
+                  "stream"},
+         }) {
+        write(path(c.name), c.bytes);
+        EXPECT_EQ(run({path(c.name), path("x.mcap")}), 1);
+        EXPECT_EQ(err.str(),
+                  "wenlox-convert: cannot read recording " + path(c.name) + ": " + c.look + "\n");
+        EXPECT_FALSE(fs::exists(path("x.mcap")));
+        EXPECT_FALSE(fs::exists(path("x.mcap.partial")));
+    }
+}
+
+// Ctrl-C during a conversion: "interrupted", status 130, and no OUT, partial or old.
+TEST_F(ConvertTest, InterruptedConversionLeavesNoOut) {
+    write(path("run.rec"), joined(runMessages(2, 2000)));
+    ASSERT_EQ(run({path("run.rec"), path("run.mcap")}), 0) << err.str();
+    write(path("old.rec"), "what was there");
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"run.rec", "cut.mcap"},
+                                   {"run.mcap", "cut.rec"},
+                                   {"run.mcap", "old.rec"}}) {
+        tools::ConvertOptions options;
+        options.inputPath = path(from);
+        options.outputPath = path(to);
+        int looks = 0;
+        err.str("");
+        EXPECT_EQ(tools::runConvert(options, out, err, [&] { return ++looks > 1; }), 130);
+        EXPECT_EQ(err.str(), "wenlox-convert: interrupted; " + path(to) + " was not written\n");
+        EXPECT_FALSE(fs::exists(path(to) + ".partial"));
+        if (to == "old.rec")
+            EXPECT_EQ(read(path(to)), "what was there");
+        else
+            EXPECT_FALSE(fs::exists(path(to)));
+    }
+}
+
+// The chunks' compression ("" for none) and their count in a .mcap file.
+std::vector<std::string> chunkCompressions(const std::string& file) {
+    std::vector<std::string> compressions;
+    for (const WalkedRecord& chunk : recordsOf(walk(file), 0x06)) {
+        const std::size_t length = littleEndian(chunk.content, 28, 4);
+        compressions.push_back(chunk.content.substr(32, length));
+    }
+    return compressions;
+}
+
+TEST_F(ConvertTest, McapToMcapReencodesItsChunks) {
+    const std::string stream = joined(runMessages(2, 200));
+    write(path("run.rec"), stream);
+    ASSERT_EQ(run({path("run.rec"), path("run.mcap"), "--chunk-bytes", "100000"}), 0) << err.str();
+    const std::vector<std::string> before = chunkCompressions(read(path("run.mcap")));
+    for (const std::string& compression : before)
+        EXPECT_EQ(compression, formats::zstdAvailable() ? "zstd" : "");
+
+    ASSERT_EQ(run({path("run.mcap"), path("small.mcap"), "--compression", "none", "--chunk-bytes",
+                   "2000"}),
+              0)
+        << err.str();
+    const std::vector<std::string> after = chunkCompressions(read(path("small.mcap")));
+    EXPECT_GT(after.size(), before.size() + 2);
+    for (const std::string& compression : after) EXPECT_EQ(compression, "");
+    ASSERT_EQ(run({path("small.mcap"), path("back.rec")}), 0) << err.str();
+    EXPECT_EQ(read(path("back.rec")), stream);
 }
 
 }  // namespace

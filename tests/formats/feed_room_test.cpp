@@ -1,29 +1,50 @@
 // The live feed without a network: greeting, subscriptions, late joiners, new runs, the
-// per-client queue, and who may connect.
+// per-client mailbox.
 #include <gtest/gtest.h>
 
 #include <optional>
 
 #include "FormatFixtures.h"
-#include "tools/formats/FeedAdmission.h"
 #include "tools/formats/FeedProtocol.h"
 #include "tools/formats/FeedRoom.h"
 
 namespace wenlox::test {
 namespace {
 
-using formats::ClientQueue;
+namespace web = tools::web;
 using formats::FeedRoom;
-using formats::OutgoingMessage;
 using formats::Topic;
 using nlohmann::json;
 
+// One message as the server writes it: the binary ones with their message-data header read back.
+struct OutgoingMessage {
+    formats::SharedText payload;
+    bool binary = false;
+    uint32_t subscriptionId = 0;
+    uint64_t time = 0;
+};
+
+uint64_t littleEndian(const unsigned char* bytes, int count) {
+    uint64_t value = 0;
+    for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
+    return value;
+}
+
 // Everything queued for a client, as it would be written.
-std::vector<OutgoingMessage> drain(ClientQueue& queue) {
+std::vector<OutgoingMessage> drain(web::Mailbox& box) {
     std::vector<OutgoingMessage> written;
-    while (!queue.empty()) {
-        written.push_back(queue.startWrite());
-        queue.finishWrite();
+    while (!box.empty()) {
+        OutgoingMessage message;
+        message.payload = box.startWrite();
+        const web::Framing& framing = box.framingOfNext();
+        message.binary = framing.binary;
+        if (framing.prefixLength == formats::kMessageDataHeaderLength) {
+            EXPECT_EQ(framing.prefix[0], formats::kMessageDataOpcode);
+            message.subscriptionId = static_cast<uint32_t>(littleEndian(&framing.prefix[1], 4));
+            message.time = littleEndian(&framing.prefix[5], 8);
+        }
+        written.push_back(message);
+        box.finishWrite();
     }
     return written;
 }
@@ -38,10 +59,10 @@ class FeedRoomTest : public ::testing::Test {
 protected:
     FeedRoom::ClientId joined() {
         FeedRoom::ClientId id = room.join();
-        drain(*room.queue(id));
+        drain(*room.mailbox(id));
         return id;
     }
-    std::vector<OutgoingMessage> sent(FeedRoom::ClientId id) { return drain(*room.queue(id)); }
+    std::vector<OutgoingMessage> sent(FeedRoom::ClientId id) { return drain(*room.mailbox(id)); }
     void playRun(const std::string& name, int objects, int steps) {
         room.runStarted();
         room.record(simulationRecord(name, objects));
@@ -52,7 +73,7 @@ protected:
     }
 
     formats::MessageOptions options;
-    FeedRoom room{options, 16};
+    FeedRoom room{options, web::MailboxLimits{16, 1u << 20}};
 };
 
 TEST_F(FeedRoomTest, GreetsWithServerInfoAndAdvertisesEveryLiveChannel) {
@@ -153,70 +174,30 @@ TEST_F(FeedRoomTest, ClientThatLeftIsSentNothing) {
     room.clientSaid(client, subscribeText(1, Topic::transforms));
     room.leave(client);
     playRun("r", 1, 1);
-    EXPECT_EQ(room.queue(client), nullptr);
+    EXPECT_EQ(room.mailbox(client), nullptr);
     EXPECT_TRUE(room.clients().empty());
 }
 
-OutgoingMessage queued(int n, bool droppable) {
-    OutgoingMessage message;
-    message.payload = std::make_shared<const std::string>(std::to_string(n));
-    message.droppable = droppable;
-    return message;
+// A client that never reads loses transforms and coordinates first, oldest first; what it
+// must keep then grows its mailbox past the budget, and the server lets it go.
+TEST(FeedRoomBudget, NeverReadingClientLosesPeriodicMessagesThenGoesOverBudget) {
+    formats::MessageOptions options;
+    FeedRoom room(options, web::MailboxLimits{4, 64 * 1024});
+    FeedRoom::ClientId client = room.join();
+    room.clientSaid(client, subscribeText(1, Topic::transforms));
+    room.clientSaid(client, subscribeText(2, Topic::scene));
+    room.runStarted();
+    room.record(simulationRecord("r", 1));
+    room.record(objectRecord(0, "o"));
+    for (int step = 0; step < 100; ++step) room.record(coordinateRecord(step * 10, 0, {1.0f}));
+    web::Mailbox* box = room.mailbox(client);
+    ASSERT_NE(box, nullptr);
+    EXPECT_GE(box->droppedFrames(), 96u);  // of the 100 coordinates, and the object's own
+    EXPECT_FALSE(box->overBudget());
+    for (int round = 0; round < 1000 && !box->overBudget(); ++round)
+        room.record(objectRecord(0, "o" + std::to_string(round)));
+    EXPECT_TRUE(box->overBudget());
 }
-
-TEST(ClientQueue, DropsTheOldestPeriodicMessagesAndKeepsTheRest) {
-    ClientQueue queue(2);
-    queue.push(queued(0, true));
-    queue.startWrite();  // being written: no longer droppable
-    queue.push(queued(1, false));
-    for (int n = 2; n < 6; ++n) queue.push(queued(n, true));
-    queue.finishWrite();
-    std::vector<std::string> left;
-    for (const auto& message : drain(queue)) left.push_back(*message.payload);
-    EXPECT_EQ(left, (std::vector<std::string>{"1", "4", "5"}));
-    EXPECT_EQ(queue.dropped(), 2u);
-}
-
-TEST(ClientQueue, OverflowsWhenKeptMessagesPileUp) {
-    ClientQueue queue(2);
-    int n = 0;
-    while (!queue.overflowed() && n < 1000) queue.push(queued(n++, false));
-    EXPECT_TRUE(queue.overflowed());
-    EXPECT_LT(n, 1000);
-    drain(queue);
-    EXPECT_FALSE(queue.overflowed());
-}
-
-struct AdmissionCase {
-    formats::FeedRequest request;
-    bool loopbackOnly;
-    int status;
-};
-
-class FeedAdmissionTest : public ::testing::TestWithParam<AdmissionCase> {};
-
-TEST_P(FeedAdmissionTest, FollowsTheViewsHostAndOriginRules) {
-    const AdmissionCase& c = GetParam();
-    EXPECT_EQ(
-        formats::admitFeedClient(c.request, c.loopbackOnly, {"https://viewer.example"}).status,
-        c.status);
-}
-
-const std::string kProtocol = "foxglove.websocket.v1";
-
-INSTANTIATE_TEST_SUITE_P(
-    Requests, FeedAdmissionTest,
-    ::testing::Values(
-        AdmissionCase{{"127.0.0.1:8765", "", kProtocol, true}, true, 101},
-        AdmissionCase{{"localhost:8765", "", "other, " + kProtocol, true}, true, 101},
-        AdmissionCase{{"evil.example:8765", "", kProtocol, true}, true, 403},
-        AdmissionCase{{"evil.example:8765", "", kProtocol, true}, false, 101},
-        AdmissionCase{{"127.0.0.1:8765", "http://evil.example", kProtocol, true}, true, 403},
-        AdmissionCase{{"127.0.0.1:8765", "http://127.0.0.1:8765", kProtocol, true}, true, 101},
-        AdmissionCase{{"127.0.0.1:8765", "https://viewer.example", kProtocol, true}, true, 101},
-        AdmissionCase{{"127.0.0.1:8765", "", kProtocol, false}, true, 426},
-        AdmissionCase{{"127.0.0.1:8765", "", "", true}, true, 400},
-        AdmissionCase{{"127.0.0.1:8765", "", "foxglove.websocket.v2", true}, true, 400}));
 
 TEST(FeedProtocol, MessageDataHeaderIsLittleEndian) {
     unsigned char header[formats::kMessageDataHeaderLength];

@@ -17,8 +17,8 @@
 #include "FuzzCheck.h"
 #include "tools/common/StreamDecoder.h"
 #include "tools/view/FeedHub.h"
-#include "tools/view/Mailbox.h"
 #include "tools/view/RecordInbox.h"
+#include "tools/web/Mailbox.h"
 
 using namespace wenlox::tools;
 using namespace wenlox::tools::view;

@@ -314,6 +314,25 @@ for signal in INT TERM; do
     has_line read.out "^pipe: interrupted" || fail "no interrupted summary: $(cat read.out)"
     has_line read.out "(47 in all), $known_bytes bytes" || fail "records lost: $(cat read.out)"
 
+    # wenlox-convert reading a FIFO whose writer sent one run and stays: it says it was
+    # interrupted, exits 130 and leaves no OUT, not even the partial one.
+    if [ -x "$bin/wenlox-convert" ]; then
+        rm -f pipe converted.mcap converted.mcap.partial
+        mkfifo pipe
+        "$bin/wenlox-convert" pipe converted.mcap >convert.out 2>convert.err &
+        pids+=($!)
+        converter=$!
+        exec 3>pipe
+        cat known.rec >&3
+        wait_for "wenlox-convert to wait in read" waits_in "$converter" pipe_read
+        stop_tool "wenlox-convert reading a FIFO" "$signal" "$converter" 130
+        exec 3>&-
+        has_line convert.err "^wenlox-convert: interrupted; converted.mcap was not written$" ||
+            fail "wenlox-convert did not say it was interrupted: $(cat convert.out convert.err)"
+        [ ! -e converted.mcap ] && [ ! -e converted.mcap.partial ] ||
+            fail "wenlox-convert left a file behind: $(ls converted.mcap*)"
+    fi
+
     # Serving the view after a recording was shown.
     for tool in recv play; do
         : >view.out

@@ -7,7 +7,7 @@
 
 #include "RecordBuilders.h"
 #include "tools/view/FeedHub.h"
-#include "tools/view/Mailbox.h"
+#include "tools/web/Mailbox.h"
 
 namespace view = wenlox::tools::view;
 
@@ -258,7 +258,8 @@ INSTANTIATE_TEST_SUITE_P(
         MailboxCase{"within the limit", kTwoFrames, "ff", "F0 F1 ", 0, 0, false},
         MailboxCase{"oldest frame goes", kTwoFrames, "fff", "F1 F2 ", 1, 0, false},
         MailboxCase{"kept messages never go", kTwoFrames, "kfkfff", "K0 K2 F4 F5 ", 2, 0, false},
-        MailboxCase{"frame in flight stays", kTwoFrames, "fwff", "F0 F2 ", 1, 0, false},
+        MailboxCase{"frame in flight stays, and counts no longer", kTwoFrames, "fwfff", "F0 F2 F3 ",
+                    1, 0, false},
         MailboxCase{"written frame frees its place", kTwoFrames, "fwdff", "F1 F2 ", 0, 0, false},
         MailboxCase{"history is no frame to the frame limit", kTwoFrames, "hhhff",
                     "H0 H1 H2 F3 F4 ", 0, 0, false},

@@ -143,6 +143,8 @@ TEST(FeedMessages, HelloSaysVersionAndMode) {
     EXPECT_EQ(live["mode"], "live");
     EXPECT_EQ(live["instance"], "42");
     EXPECT_EQ(json::parse(view::helloMessage(view::FeedMode::replay, "42"))["mode"], "replay");
+    EXPECT_EQ(live["meshes"], true);
+    EXPECT_EQ(json::parse(view::helloMessage(view::FeedMode::live, "42", false))["meshes"], false);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// What the view's server hands out for a request: only the page's files and
-// the meshes that object records name, whatever the request path tries.
+// What the view hands out for a request, through the web server's rules and the
+// view's routes: only the page's files and the meshes that object records name,
+// whatever the request path tries.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,9 +9,11 @@
 
 #include "tools/view/MeshCatalog.h"
 #include "tools/view/RequestPath.h"
-#include "tools/view/ViewRouter.h"
+#include "tools/view/ViewRoutes.h"
+#include "tools/web/Admission.h"
 
 namespace view = wenlox::tools::view;
+namespace web = wenlox::tools::web;
 
 namespace {
 
@@ -52,17 +55,38 @@ protected:
         for (const char* name : {"arm.stl", "sub/robot.gltf", "escape.stl", "notes.txt",
                                  "my robot.glb", "../secret.txt", "mixed/Case.Gltf"})
             meshes->publish(name);
-        router = std::make_unique<view::ViewRouter>(root / "web", *meshes, true);
+        routes = std::make_unique<view::ViewRoutes>(root / "web", *meshes);
     }
     void TearDown() override { fs::remove_all(root); }
 
-    view::ViewReply get(const std::string& target) const {
-        return router->route({"GET", target, "127.0.0.1:8760", "", false});
+    // As the server answers: its own rules first, then the view's routes.
+    web::SiteReply answer(const std::string& method, const std::string& target,
+                          const std::string& host, const std::string& origin, bool upgrade,
+                          int hostHeaders = 1, bool loopbackOnly = true) const {
+        web::WebRequest request;
+        request.method = method;
+        request.target = target;
+        request.host = host;
+        request.hostHeaders = hostHeaders;
+        request.origin = origin;
+        request.upgrade = upgrade;
+        web::AccessRules rules;
+        rules.loopbackOnly = loopbackOnly;
+        web::Admission admission = web::admit(request, rules);
+        if (admission.status == 0) return routes->route(target, upgrade);
+        web::SiteReply refused;
+        refused.status = admission.status;
+        refused.body = admission.reason;
+        return refused;
+    }
+
+    web::SiteReply get(const std::string& target) const {
+        return answer("GET", target, "127.0.0.1:8760", "", false);
     }
 
     fs::path root;
     std::unique_ptr<view::MeshCatalog> meshes;
-    std::unique_ptr<view::ViewRouter> router;
+    std::unique_ptr<view::ViewRoutes> routes;
 };
 
 struct PathCase {
@@ -76,7 +100,7 @@ class RequestPaths : public ServedFiles, public ::testing::WithParamInterface<Pa
 
 TEST_P(RequestPaths, AnswerAsExpected) {
     const PathCase& row = GetParam();
-    view::ViewReply reply = get(row.target);
+    web::SiteReply reply = get(row.target);
     EXPECT_EQ(reply.status, row.status) << row.target << ": " << reply.body;
     if (row.status == 200) {
         EXPECT_EQ(reply.file, fs::canonical(root / row.file)) << row.target;
@@ -146,8 +170,8 @@ TEST_F(ServedFiles, ReleasingARunLeavesTheMeshesOfAnother) {
 }
 
 TEST_F(ServedFiles, OtherMethodsAreRefused) {
-    EXPECT_EQ(router->route({"POST", "/", "127.0.0.1:8760", "", false}).status, 405);
-    EXPECT_EQ(router->route({"HEAD", "/", "127.0.0.1:8760", "", false}).status, 200);
+    EXPECT_EQ(answer("POST", "/", "127.0.0.1:8760", "", false).status, 405);
+    EXPECT_EQ(answer("HEAD", "/", "127.0.0.1:8760", "", false).status, 200);
 }
 
 struct FeedCase {
@@ -160,9 +184,9 @@ class FeedUpgrade : public ServedFiles, public ::testing::WithParamInterface<Fee
 
 TEST_P(FeedUpgrade, ChecksHostAndOrigin) {
     const FeedCase& row = GetParam();
-    view::ViewReply reply = router->route({"GET", "/feed", row.host, row.origin, true});
+    web::SiteReply reply = answer("GET", "/feed", row.host, row.origin, true);
     EXPECT_EQ(reply.status, row.status) << row.host << " / " << row.origin;
-    EXPECT_EQ(reply.acceptFeed, row.status == 101);
+    EXPECT_EQ(reply.upgrade, row.status == 101);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,9 +213,8 @@ class HostHeaders : public ServedFiles, public ::testing::WithParamInterface<Hos
 
 TEST_P(HostHeaders, OnlyOneWellFormedHostIsServed) {
     const HostCase& row = GetParam();
-    view::ViewRequest request{"GET", "/", row.host, "", false};
-    request.hostHeaders = row.hostHeaders;
-    EXPECT_EQ(router->route(request).status, row.status) << row.host;
+    EXPECT_EQ(answer("GET", "/", row.host, "", false, row.hostHeaders).status, row.status)
+        << row.host;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -206,13 +229,13 @@ INSTANTIATE_TEST_SUITE_P(
                       HostCase{"127.0.0.1", 0, 400}, HostCase{"127.0.0.1", 2, 400}));
 
 TEST_F(ServedFiles, ServerBoundBeyondLoopbackTakesAnyHostButStillItsOwnOrigin) {
-    view::ViewRouter open(root / "web", *meshes, false);
     EXPECT_EQ(
-        open.route({"GET", "/feed", "viewer.lan:8760", "http://viewer.lan:8760", true}).status,
+        answer("GET", "/feed", "viewer.lan:8760", "http://viewer.lan:8760", true, 1, false).status,
         101);
-    EXPECT_EQ(open.route({"GET", "/feed", "viewer.lan:8760", "http://evil.example", true}).status,
-              403);
-    EXPECT_EQ(open.route({"GET", "/", "viewer.lan:80@evil.example", "", false}).status, 400);
+    EXPECT_EQ(
+        answer("GET", "/feed", "viewer.lan:8760", "http://evil.example", true, 1, false).status,
+        403);
+    EXPECT_EQ(answer("GET", "/", "viewer.lan:80@evil.example", "", false, 1, false).status, 400);
 }
 
 }  // namespace

@@ -3,15 +3,13 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
+#include <memory>
 #include <vector>
 
+#include "PartialFile.h"
 #include "tools/common/ToolError.h"
 #include "tools/common/VersionOption.h"
-#include "tools/formats/MessageFramer.h"
-#include "tools/formats/RawReplay.h"
 #include "tools/formats/RotationOptions.h"
 
 namespace wenlox::tools {
@@ -20,7 +18,9 @@ namespace {
 
 constexpr const char* kDescription =
     "wenlox-convert: converts a recording between the stream's own .rec files and .mcap "
-    "files, both ways";
+    "files, both ways, or re-encodes a .mcap file (its compression, its chunk size). OUT is "
+    "written as OUT.partial and renamed once it is whole; after an error or Ctrl-C no OUT is "
+    "left.";
 
 enum class FileKind { rec, mcap, unknown };
 
@@ -35,56 +35,28 @@ FileKind kindByExtension(const std::string& path) {
 
 struct Converted {
     uint64_t messages = 0;
-    bool damaged = false;
-    std::string problem;
+    ReadEnd end;
 };
 
-Converted recToMcap(const ConvertOptions& options) {
-    errno = 0;
-    std::ifstream in(options.inputPath, std::ios::binary);
-    if (!in) throw ToolError("open recording", options.inputPath, lastFileErrorText());
-    formats::McapRecording recording(options.outputPath, options.recording);
-    formats::MessageFramer framer;
-    std::vector<char> chunk(64 * 1024);
+// Reads IN into the temporary file beside OUT, which becomes OUT only once it is whole.
+Converted convert(const ConvertOptions& options, RecordingKind input, const StopRequest& stop) {
+    PartialFile partial(options.outputPath);
     Converted converted;
-    auto onMessage = [&](const unsigned char* message, std::size_t length) {
-        recording.message(message, length);
-        ++converted.messages;
-    };
-    while (in) {
-        in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        if (in.gcount() <= 0) break;
-        framer.feed(reinterpret_cast<const unsigned char*>(chunk.data()),
-                    static_cast<std::size_t>(in.gcount()), onMessage);
+    {
+        std::unique_ptr<MessageOutput> output =
+            kindByExtension(options.outputPath) == FileKind::mcap
+                ? mcapOutput(partial.path(), options.recording)
+                : recOutput(partial.path());
+        converted.end = readRecording(
+            options.inputPath, input,
+            [&](const unsigned char* message, std::size_t length) {
+                output->message(message, length);
+                ++converted.messages;
+            },
+            stop);
+        output->close();
     }
-    if (in.bad()) throw ToolError("read recording", options.inputPath, lastFileErrorText());
-    recording.close();
-    if (framer.bytesHeld() > 0) {
-        converted.damaged = true;
-        converted.problem = std::to_string(framer.bytesHeld()) +
-                            (framer.desynchronised() ? " bytes from one that is no record type"
-                                                     : " bytes of a message cut short") +
-                            " were left out";
-    }
-    return converted;
-}
-
-Converted mcapToRec(const ConvertOptions& options) {
-    errno = 0;
-    std::ofstream out(options.outputPath, std::ios::binary | std::ios::trunc);
-    if (!out) throw ToolError("open recording", options.outputPath, lastFileErrorText());
-    formats::RawReplaySummary summary =
-        formats::replayRawFile(options.inputPath, [&](std::string_view message) {
-            out.write(message.data(), static_cast<std::streamsize>(message.size()));
-        });
-    out.close();
-    if (!out) throw ToolError("write recording", options.outputPath, lastFileErrorText());
-    Converted converted;
-    converted.messages = summary.messages;
-    if (summary.truncated) {
-        converted.damaged = true;
-        converted.problem = "the file is cut off; every whole chunk was converted";
-    }
+    partial.commit();
     return converted;
 }
 
@@ -118,29 +90,26 @@ std::optional<int> parseConvertCommandLine(int argc, char** argv, ConvertOptions
     }
     options.recording.writer.compression =
         compression == "zstd" ? formats::Compression::zstd : formats::Compression::none;
-    FileKind in = kindByExtension(options.inputPath);
-    FileKind to = kindByExtension(options.outputPath);
-    if (to == FileKind::unknown) {
+    if (kindByExtension(options.outputPath) == FileKind::unknown) {
         err << "wenlox-convert: OUT must end in .mcap or .rec, not " << options.outputPath << '\n';
-        return 1;
-    }
-    if (in == to) {
-        err << "wenlox-convert: IN and OUT are of the same kind; one of them must be .mcap and "
-               "the other .rec\n";
         return 1;
     }
     return std::nullopt;
 }
 
-int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& err) {
+int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& err,
+               const StopRequest& stop) {
     try {
-        const bool toMcap = kindByExtension(options.outputPath) == FileKind::mcap;
-        Converted converted = toMcap ? recToMcap(options) : mcapToRec(options);
+        const RecordingKind input = recordingKindOf(options.inputPath);
+        Converted converted = convert(options, input, stop);
         out << "converted " << converted.messages << " messages from " << options.inputPath
             << " to " << options.outputPath << '\n';
-        if (!converted.damaged) return 0;
-        err << "wenlox-convert: " << options.inputPath << ": " << converted.problem << '\n';
+        if (!converted.end.damaged) return 0;
+        err << "wenlox-convert: " << options.inputPath << ": " << converted.end.problem << '\n';
         return 2;
+    } catch (const ConversionInterrupted&) {
+        err << "wenlox-convert: interrupted; " << options.outputPath << " was not written\n";
+        return kConvertInterrupted;
     } catch (const ToolError& error) {
         err << "wenlox-convert: " << error.what() << '\n';
         return 1;

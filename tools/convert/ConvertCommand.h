@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "RecordingStreams.h"
 #include "tools/formats/McapRecording.h"
 
 namespace wenlox::tools {
@@ -23,10 +24,15 @@ struct ConvertOptions {
 std::optional<int> parseConvertCommandLine(int argc, char** argv, ConvertOptions& options,
                                            std::ostream& out, std::ostream& err);
 
-// Converts; the direction follows the output's extension (.mcap or .rec). A line on `out`
-// says what was converted. Returns 0; 1 when a file cannot be used; 2 when the input is
-// damaged (what was whole in it is still converted).
-int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& err);
+constexpr int kConvertInterrupted = 130;
+
+// Converts: IN is read as what it holds (a .mcap file by its magic, else a .rec stream), OUT
+// written as its extension says (.mcap or .rec). A line on `out` says what was converted.
+// Returns 0; 1 when a file cannot be used or IN is no recording; 2 when the input is
+// damaged (what was whole in it is still converted); kConvertInterrupted when `stop` asked
+// for it. Only 0 and 2 leave an OUT.
+int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& err,
+               const StopRequest& stop = {});
 
 }  // namespace wenlox::tools
 

@@ -12,12 +12,12 @@ bool isPeriodic(Topic topic) { return topic == Topic::transforms || topic == Top
 
 }  // namespace
 
-FeedRoom::FeedRoom(const MessageOptions& options, std::size_t clientMessages)
-    : run_(options), clientMessages_(clientMessages) {}
+FeedRoom::FeedRoom(const MessageOptions& options, web::MailboxLimits clientLimits)
+    : run_(options), clientLimits_(clientLimits) {}
 
 FeedRoom::ClientId FeedRoom::join() {
     ClientId id = nextId_++;
-    Client& client = clients_.emplace(id, Client(clientMessages_)).first->second;
+    Client& client = clients_.emplace(id, Client(clientLimits_)).first->second;
     sendText(client, serverInfoJson(kServerName, "wenlox-" + std::to_string(runs_)));
     sendText(client, advertiseJson());
     return id;
@@ -25,9 +25,9 @@ FeedRoom::ClientId FeedRoom::join() {
 
 void FeedRoom::leave(ClientId id) { clients_.erase(id); }
 
-ClientQueue* FeedRoom::queue(ClientId id) {
+web::Mailbox* FeedRoom::mailbox(ClientId id) {
     auto found = clients_.find(id);
-    return found == clients_.end() ? nullptr : &found->second.queue;
+    return found == clients_.end() ? nullptr : &found->second.box;
 }
 
 std::vector<FeedRoom::ClientId> FeedRoom::clients() const {
@@ -43,20 +43,18 @@ std::size_t FeedRoom::subscriptionCount() const {
 }
 
 void FeedRoom::sendText(Client& client, std::string text) {
-    OutgoingMessage message;
-    message.payload = std::make_shared<const std::string>(std::move(text));
-    client.queue.push(std::move(message));
+    client.box.pushKept(std::make_shared<const std::string>(std::move(text)));
 }
 
 void FeedRoom::send(Client& client, uint32_t subscriptionId, const TopicMessage& message,
                     const SharedText& payload) {
-    OutgoingMessage out;
-    out.payload = payload;
-    out.binary = true;
-    out.subscriptionId = subscriptionId;
-    out.time = message.logTime;
-    out.droppable = isPeriodic(message.topic);
-    client.queue.push(std::move(out));
+    web::Framing framing;
+    framing.binary = true;
+    framing.prefixLength = kMessageDataHeaderLength;
+    putMessageDataHeader(framing.prefix.data(), subscriptionId, message.logTime);
+    client.box.push(payload,
+                    isPeriodic(message.topic) ? web::MessageKind::frame : web::MessageKind::kept, 0,
+                    framing);
 }
 
 void FeedRoom::clientSaid(ClientId id, std::string_view text) {

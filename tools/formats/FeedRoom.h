@@ -16,16 +16,22 @@
 #include <string_view>
 #include <vector>
 
-#include "ClientQueue.h"
 #include "RunMessages.h"
+#include "tools/web/Mailbox.h"
 
 namespace wenlox::tools::formats {
 
+using SharedText = web::SharedMessage;
+
+// Each client's messages wait in a mailbox of the web server's: transforms and
+// coordinates are its frames, dropped oldest first past `clientLimits.frames`;
+// the rest is kept, and a client whose mailbox still outgrows the byte budget
+// is let go.
 class FeedRoom {
 public:
     using ClientId = uint64_t;
 
-    FeedRoom(const MessageOptions& options, std::size_t clientMessages);
+    FeedRoom(const MessageOptions& options, web::MailboxLimits clientLimits);
 
     ClientId join();
     void leave(ClientId id);
@@ -35,14 +41,14 @@ public:
     void runStarted();
     void record(const SimData& record);
 
-    ClientQueue* queue(ClientId id);
+    web::Mailbox* mailbox(ClientId id);
     std::vector<ClientId> clients() const;
     std::size_t subscriptionCount() const;
 
 private:
     struct Client {
-        explicit Client(std::size_t limit) : queue(limit) {}
-        ClientQueue queue;
+        explicit Client(web::MailboxLimits limits) : box(limits) {}
+        web::Mailbox box;
         std::map<uint32_t, Topic> subscriptions;  // by subscription id
     };
 
@@ -54,7 +60,7 @@ private:
     static void sendText(Client& client, std::string text);
 
     RunMessages run_;
-    std::size_t clientMessages_;
+    web::MailboxLimits clientLimits_;
     std::map<ClientId, Client> clients_;
     ClientId nextId_ = 1;
     std::vector<TopicMessage> scratch_;

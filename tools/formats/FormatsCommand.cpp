@@ -37,8 +37,8 @@ const char* const kFormatsHelp =
     "the robotics ecosystem, on 127.0.0.1 and port 8765 unless given otherwise; open the URL it\n"
     "prints in the viewer as a Foxglove WebSocket connection. On loopback it answers only to\n"
     "names of this computer; a viewer running in a browser tab is let in only when its origin\n"
-    "is given with --foxglove-origin. On any other address, anyone who can reach the port\n"
-    "watches the run: there is no password and no encryption. --record FILE.mcap writes an MCAP\n"
+    "is given with --foxglove-origin. On any other address it serves only clients that give\n"
+    "its access token (ws://HOST:8765/?token=..., as printed). --record FILE.mcap writes an MCAP\n"
     "recording of the same channels plus /wenlox/raw, the stream byte for byte; --input and\n"
     "wenlox-play read a .mcap recording back through /wenlox/raw. --angle-unit and --angle-order\n"
     "choose how values 3-5 are read as a rotation in both.";
@@ -63,6 +63,7 @@ void addFormatsOptions(CLI::App& app, FormatsCommandOptions& options) {
         ->type_name("URL")
         ->take_all();
     addRotationOptions(app, options.rotation);
+    web::addWebAccessOptions(app);
     // A bare --foxglove takes no value, and CLI11 then calls no value callback. The view
     // holds the app's parse-complete callback, so this takes the final one.
     app.final_callback([feed, &options] {
@@ -92,16 +93,11 @@ std::unique_ptr<FollowedFeed> startFeed(const FormatsCommandOptions& options,
     }
     settings.messages = messageOptions(options, meshDir);
     settings.allowedOrigins = options.allowedOrigins;
-    std::unique_ptr<FoxgloveFeed> feed;
-    try {
-        feed = std::make_unique<FoxgloveFeed>(settings);
-    } catch (const FeedSetupError& error) {
-        throw ToolError("serve the feed on", error.endpoint, error.reason);
-    }
+    settings.report = [&status](const std::string& line) { status << line + "\n" << std::flush; };
+    auto feed = std::make_unique<FoxgloveFeed>(settings);
     status << "foxglove feed: " << feed->url() << std::endl;
-    if (!view::isLoopbackAddress(settings.address))
-        status << "foxglove feed: serving beyond this computer, without password or encryption"
-               << std::endl;
+    if (!feed->accessNotice().empty())
+        status << "foxglove feed: " << feed->accessNotice() << std::endl;
     return std::make_unique<FollowedFeed>(std::move(feed));
 }
 

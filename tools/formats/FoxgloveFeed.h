@@ -1,18 +1,19 @@
 // The live feed in the robotics ecosystem's WebSocket protocol (v1, JSON encoding): any
-// viewer that speaks it sees the run as it arrives. It runs on a thread of its own, so
-// whatever a client does (reading slowly, not at all, or going away) never slows the
-// caller that hands it records.
+// viewer that speaks it sees the run as it arrives. It is a site on the web server
+// (tools/web), which runs on a thread of its own, so whatever a client does (reading
+// slowly, not at all, or going away) never slows the caller that hands it records.
 #ifndef WENLOX_TOOLS_FORMATS_FOXGLOVEFEED_H
 #define WENLOX_TOOLS_FORMATS_FOXGLOVEFEED_H
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "RunMessages.h"
+#include "tools/web/WebServer.h"
 
 class SimData;
 
@@ -25,7 +26,14 @@ struct FeedOptions {
     uint16_t port = kDefaultFeedPort;  // 0: any free port (see FoxgloveFeed::port)
     MessageOptions messages;
     std::size_t clientMessages = 4096;        // transforms and coordinates queued per client
+    std::size_t clientBytes = 64u << 20;      // all queued per client before it is let go
     std::vector<std::string> allowedOrigins;  // browser origins beyond the server's own
+    // HTTP and WebSocket connections served at once (fewer where descriptors are short).
+    std::size_t maxConnections = web::kDefaultConnections;
+    // Beyond loopback: the access token, and TLS (the command line's by default).
+    web::WebAccessOptions access = web::commandLineAccess();
+    // Told, from the server's thread, what the feed cannot do (accept failures).
+    std::function<void(const std::string& line)> report;
 };
 
 struct FeedStats {
@@ -35,28 +43,20 @@ struct FeedStats {
     uint64_t droppedRecords = 0;            // lost before the clients (server thread behind)
 };
 
-// "cannot serve the feed on ADDR:PORT: REASON".
-class FeedSetupError : public std::runtime_error {
-public:
-    FeedSetupError(const std::string& endpoint, const std::string& reason)
-        : std::runtime_error("cannot serve the feed on " + endpoint + ": " + reason),
-          endpoint(endpoint),
-          reason(reason) {}
-    std::string endpoint;
-    std::string reason;
-};
-
 class FoxgloveFeed {
 public:
-    // Binds and starts serving. Throws FeedSetupError, or std::runtime_error for a mesh
-    // folder that does not exist.
+    // Binds and starts serving. Throws ToolError ("cannot serve the feed on ADDR:PORT:
+    // REASON", a token file or certificate that cannot be used), or std::runtime_error
+    // for a mesh folder that does not exist.
     explicit FoxgloveFeed(const FeedOptions& options);
     ~FoxgloveFeed();
     FoxgloveFeed(const FoxgloveFeed&) = delete;
     FoxgloveFeed& operator=(const FoxgloveFeed&) = delete;
 
     uint16_t port() const;
-    std::string url() const;  // ws://ADDR:PORT
+    std::string url() const;  // ws://ADDR:PORT/, with ?token=... where one was made at start
+    // What protects a feed bound beyond loopback; empty on loopback.
+    std::string accessNotice() const;
 
     // The receive side. `record` copies what it needs: the record is only read during the
     // call.

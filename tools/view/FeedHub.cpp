@@ -25,7 +25,9 @@ std::string randomInstance() {
 }  // namespace
 
 FeedHub::FeedHub(FeedMode mode, FeedLimits limits, MeshCatalog* meshes)
-    : limits_(limits), meshes_(meshes), hello_(share(helloMessage(mode, randomInstance()))) {}
+    : limits_(limits),
+      meshes_(meshes),
+      hello_(share(helloMessage(mode, randomInstance(), meshes && meshes->hasFolder()))) {}
 
 FeedHub::ClientId FeedHub::join() {
     ClientId id = nextClient_++;

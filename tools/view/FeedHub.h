@@ -19,11 +19,17 @@
 
 #include "FeedEvents.h"
 #include "FeedJson.h"
-#include "Mailbox.h"
+#include "tools/web/Mailbox.h"
 
 namespace wenlox::tools::view {
 
 class MeshCatalog;
+
+// Each browser's messages wait in a mailbox of the web server's.
+using web::Mailbox;
+using web::MailboxLimits;
+using web::MessageKind;
+using web::SharedMessage;
 
 struct FeedLimits {
     int32_t historyMs = 600000;  // simulated time of history kept, back from a run's newest frame

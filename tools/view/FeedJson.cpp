@@ -46,11 +46,12 @@ void nameRun(Json& json, uint64_t run) {
 
 }  // namespace
 
-std::string helloMessage(FeedMode mode, const std::string& instance) {
+std::string helloMessage(FeedMode mode, const std::string& instance, bool meshFolder) {
     Json json = {{"type", "hello"},
                  {"version", kFeedVersion},
                  {"mode", mode == FeedMode::live ? "live" : "replay"},
-                 {"instance", instance}};
+                 {"instance", instance},
+                 {"meshes", meshFolder}};
     return json.dump();
 }
 

@@ -20,7 +20,9 @@ enum class FeedMode { live, replay };
 
 // `instance` names this server's run of the program: a page that reconnects
 // to a different one starts afresh instead of waiting for known frame numbers.
-std::string helloMessage(FeedMode mode, const std::string& instance);
+// `meshFolder` says whether the server was given a folder of meshes at all, so that the
+// page tells an object whose mesh was never looked for from one whose mesh is missing.
+std::string helloMessage(FeedMode mode, const std::string& instance, bool meshFolder = true);
 
 // `meshUrls` maps an object index to the URL of its mesh, where one is served.
 // `run` numbers the runs this server has sent, from 1: a page that reconnects

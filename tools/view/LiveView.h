@@ -1,7 +1,7 @@
-// The live 3-D view: a small web server that serves the page, its assets and
-// a WebSocket feed of the records that reach it. It runs on a thread of its
-// own, so whatever a browser does (reading slowly, not at all, or going away)
-// never slows the caller that hands it records.
+// The live 3-D view: a site on the web server (tools/web) that serves the page,
+// its assets and a WebSocket feed of the records that reach it. The server runs
+// on a thread of its own, so whatever a browser does (reading slowly, not at
+// all, or going away) never slows the caller that hands it records.
 #ifndef WENLOX_TOOLS_VIEW_LIVEVIEW_H
 #define WENLOX_TOOLS_VIEW_LIVEVIEW_H
 
@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "tools/web/Admission.h"
+#include "tools/web/WebServer.h"
+
 class SimData;
 
 namespace wenlox::tools::view {
@@ -22,7 +25,7 @@ struct SourceState;
 struct ViewControl;
 
 constexpr uint16_t kDefaultViewPort = 8760;
-constexpr std::size_t kDefaultViewConnections = 128;
+constexpr std::size_t kDefaultViewConnections = web::kDefaultConnections;
 
 struct ViewOptions {
     std::string address = "127.0.0.1";
@@ -41,6 +44,8 @@ struct ViewOptions {
     // HTTP and WebSocket connections served at once; fewer where the process's
     // descriptor limit would not leave enough for the rest of the tool.
     std::size_t maxConnections = kDefaultViewConnections;
+    // Beyond loopback: the access token, and TLS (the command line's by default).
+    web::WebAccessOptions access = web::commandLineAccess();
     // Told, from the server's thread, what the view cannot do (accept failures).
     std::function<void(const std::string& line)> report;
 };
@@ -67,7 +72,10 @@ public:
     LiveView& operator=(const LiveView&) = delete;
 
     uint16_t port() const;
+    // With "?token=..." where a token made at start is asked for.
     std::string url() const;
+    // What protects a view bound beyond loopback; empty on loopback.
+    std::string accessNotice() const;
 
     // The receive side, from any number of threads, each connection by its
     // number. `record` copies what it needs: the record is only read during the
@@ -106,7 +114,7 @@ ViewEndpoint parseViewEndpoint(const std::string& text);
 // fallback where the system cannot say which file that is).
 std::filesystem::path defaultWebDir(const char* argv0);
 
-bool isLoopbackAddress(const std::string& address);
+using web::isLoopbackAddress;
 
 }  // namespace wenlox::tools::view
 

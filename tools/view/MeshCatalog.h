@@ -31,6 +31,8 @@ public:
     // Serves no longer what only `owner` published.
     void release(Owner owner);
     void clear() { published_.clear(); }
+    // Whether a folder was given: without one, no mesh is looked for at all.
+    bool hasFolder() const { return !root_.empty(); }
 
     // The file for a decoded path below kUrlPrefix, if it was published.
     std::optional<std::filesystem::path> find(const std::string& relative) const;

@@ -15,11 +15,12 @@ namespace wenlox::tools::view {
 const char* const kViewHelp =
     "--view serves a live 3-D view of the stream to a web browser, on 127.0.0.1 and port 8760\n"
     "unless given otherwise; open the URL it prints. Only pages that the view serves itself may\n"
-    "read its feed, and on loopback it answers only to names of this computer. Giving --view an\n"
-    "address other than loopback (0.0.0.0:8760, or one interface's address) is a choice to let\n"
-    "anyone on the network who can reach that port watch the simulation and fetch its meshes:\n"
-    "there is no password and no encryption. --mesh-dir DIR lets the page load the .gltf, .glb,\n"
-    ".obj and .stl files that the object records name, from inside DIR only.";
+    "read its feed, and on loopback it answers only to names of this computer. Given an address\n"
+    "beyond loopback (0.0.0.0:8760, or one interface's address), --view and --foxglove serve\n"
+    "only requests that carry an access token: one made at start and printed in the URL, or the\n"
+    "one in --token-file FILE. --tls-cert FILE --tls-key FILE serve them over HTTPS and WSS.\n"
+    "--mesh-dir DIR lets the page load the .gltf, .glb, .obj and .stl files that the object\n"
+    "records name, from inside DIR only.";
 
 void addViewOptions(CLI::App& app, ViewCommandOptions& options) {
     app.footer(kViewHelp);
@@ -43,6 +44,7 @@ void addViewOptions(CLI::App& app, ViewCommandOptions& options) {
         ->type_name("N")
         ->check(CLI::Range(std::size_t{1}, std::size_t{4096}))
         ->capture_default_str();
+    web::addWebAccessOptions(app);
     // A bare --view takes no value, and CLI11 then calls no value callback: the default
     // endpoint is filled in once parsing is complete.
     app.parse_complete_callback([view, &options] {
@@ -67,9 +69,7 @@ std::unique_ptr<LiveView> startView(const ViewCommandOptions& options, bool repl
     if (!std::filesystem::exists(settings.webDir / "index.html"))
         status << "live view: the page is missing from " << settings.webDir.string()
                << " (it is built beside the executable)" << std::endl;
-    if (!isLoopbackAddress(endpoint.address))
-        status << "live view: serving beyond this computer, without password or encryption"
-               << std::endl;
+    if (!view->accessNotice().empty()) status << "live view: " << view->accessNotice() << std::endl;
     return view;
 }
 

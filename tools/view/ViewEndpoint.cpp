@@ -55,8 +55,4 @@ std::filesystem::path defaultWebDir(const char* argv0) {
     return directory / "web";
 }
 
-bool isLoopbackAddress(const std::string& address) {
-    return address == "localhost" || address == "::1" || address.rfind("127.", 0) == 0;
-}
-
 }  // namespace wenlox::tools::view

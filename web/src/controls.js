@@ -1,6 +1,7 @@
 // The replay controls under the scene: the buttons, the keys and the slider
 // that move the playback, the speed and loop of the page's own replay, and the
 // timeline's ticks and the mark where the history held begins.
+import { setText, setValue } from './dom.js';
 import { ticks } from './timeline.js';
 
 const $ = (id) => document.getElementById(id);
@@ -83,11 +84,11 @@ export class ReplayControls {
   update(run, cursor) {
     const held = run ? run.endFrame - run.firstFrame : 0;
     const position = run && held > 0 ? cursor - run.firstFrame : -1;
-    this.slider.max = String(Math.max(0, held - 1));
-    this.slider.value = String(Math.max(0, position));
+    setValue(this.slider, 'max', String(Math.max(0, held - 1)));
+    setValue(this.slider, 'value', String(Math.max(0, position)));
     const cut = Boolean(run?.historyCut);
-    this.historyStart.hidden = !cut;
-    if (cut) this.historyStart.textContent = `history from ${(run.timeOf(run.firstFrame) / 1000).toFixed(2)} s`;
+    setValue(this.historyStart, 'hidden', !cut);
+    if (cut) setText(this.historyStart, `history from ${(run.timeOf(run.firstFrame) / 1000).toFixed(2)} s`);
     this.updateTicks(run, held);
   }
 

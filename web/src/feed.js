@@ -1,19 +1,24 @@
-// The WebSocket feed from the view's server, reconnecting by itself.
+// The WebSocket feed from the view's server, read by a worker of its own
+// (feed-worker.js) that reconnects by itself. Frames come in packets
+// (packet.js); every other message as the object it is.
+import { packetBuffers } from './packet.js';
 
 export const FEED_VERSION = 1;
 
 export class Feed {
-  constructor({ onMessage, onStatus }) {
-    this.onMessage = onMessage;
+  // onPacket(packet): frames and messages in the order they came; the packet
+  // goes back with giveBack() once filed.
+  constructor({ onPacket, onStatus }) {
+    this.onPacket = onPacket;
     this.onStatus = onStatus;
-    this.retryDelay = 500;
-    this.socket = null;
+    this.status = 'connecting';
+    this.worker = null;
   }
 
   // Sends a control message; false while the feed is not open.
   send(message) {
-    if (!this.socket || this.socket.readyState !== WebSocket.OPEN) return false;
-    this.socket.send(JSON.stringify(message));
+    if (!this.worker || this.status !== 'connected') return false;
+    this.worker.postMessage({ kind: 'send', message });
     return true;
   }
 
@@ -23,29 +28,18 @@ export class Feed {
   }
 
   connect() {
-    this.onStatus('connecting');
-    const socket = new WebSocket(this.url());
-    this.socket = socket;
-    socket.onopen = () => {
-      this.retryDelay = 500;
-      this.onStatus('connected');
+    this.worker = new Worker('feed-worker.js');
+    this.worker.onmessage = ({ data }) => {
+      if (data.kind === 'status') {
+        this.status = data.status;
+        this.onStatus(data.status, data.delay);
+      } else this.onPacket(data.packet);
     };
-    socket.onmessage = (event) => {
-      let message;
-      try {
-        message = JSON.parse(event.data);
-      } catch (error) {
-        console.error('feed message is not JSON', error);
-        return;
-      }
-      this.onMessage(message);
-    };
-    socket.onclose = () => {
-      if (this.socket !== socket) return;
-      const delay = this.retryDelay;
-      this.retryDelay = Math.min(this.retryDelay * 2, 5000);
-      this.onStatus('lost', delay);
-      setTimeout(() => this.connect(), delay);
-    };
+    this.worker.onerror = (event) => console.error('the feed worker failed', event.message);
+    this.worker.postMessage({ kind: 'connect', url: this.url() });
+  }
+
+  giveBack(packet) {
+    this.worker.postMessage({ kind: 'return', packet }, packetBuffers(packet));
   }
 }

@@ -19,8 +19,9 @@ export class Probe {
     return performance.timeOrigin + performance.now();
   }
 
-  arrived(time) {
-    if (this.on) this.pending.push([time, Probe.now()]);
+  // A frame came off the socket at `arrived` (epoch ms, stamped by the feed's worker).
+  arrived(time, arrived) {
+    if (this.on) this.pending.push([time, arrived]);
   }
 
   drew() {
@@ -90,12 +91,14 @@ function stateOf({ playback, runs, statusBar, tree, source }) {
     selected: tree.selected,
     source: source.state ? { ...source.state } : null,
     notice: statusBar.noticeShown,
+    // As the status bar shows it: ms behind (null when not live), pace, and whether it says behind.
+    lag: { ...statusBar.lagShown },
   };
 }
 
-// parts: {playback, runs, statusBar, tree, source, scene, settings, log, probe}
+// parts: {playback, runs, statusBar, tree, source, scene, settings, log, probe, slowDown}
 export function installHandle(parts) {
-  const { playback, scene, source, settings, log, probe } = parts;
+  const { playback, scene, source, settings, log, probe, slowDown } = parts;
   window.wenloxView = {
     state: () => stateOf(parts),
     messages: () => ({ types: [...log.types], counts: { ...log.counts }, errors: [...log.errors] }),
@@ -123,5 +126,7 @@ export function installHandle(parts) {
     drawnPixels: () => scene.countDrawnPixels(),
     settings: () => ({ ...settings }),
     probe: probe.handle(),
+    // Makes the page fall behind: every animation frame keeps the main thread busy for `ms` (0: no longer).
+    slowDown,
   };
 }

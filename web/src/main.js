@@ -5,6 +5,7 @@ import { ReplayControls } from './controls.js';
 import { DetailsPane } from './details.js';
 import { Feed, FEED_VERSION } from './feed.js';
 import { installHandle, Probe } from './handle.js';
+import { LagMeter } from './lag.js';
 import { bindLayout } from './layout.js';
 import { Playback } from './playback.js';
 import { POSE_SETTINGS } from './pose.js';
@@ -26,7 +27,10 @@ const scene = new ViewScene($('viewport'), settings);
 const looks = new Map(); // index -> {hidden, trail}
 const statusBar = new StatusBar();
 const playback = new Playback(runs, {
-  onStudy: rebuild,
+  onStudy: () => {
+    lag.reset();
+    rebuild();
+  },
   onPlay: (play) => controls.showPlay(play),
   onMoved: panelNow,
 });
@@ -44,9 +48,13 @@ const wiring = {
   panelCursor: null,
   panelStale: true,
   rebuildDue: false,
+  lastLag: -Infinity,
+  slowDownMs: 0, // the test hook's busy time per animation frame
 };
 const log = { types: [], counts: {}, errors: [] };
 const probe = new Probe();
+const lag = new LagMeter();
+const LAG_PERIOD_MS = 200; // how often the lag and pace shown follow
 
 const tree = new ObjectTree($('tree-pane'), looks, {
   onSelect: select,
@@ -116,13 +124,41 @@ function noteMessage(type) {
   log.counts[type] = (log.counts[type] ?? 0) + 1;
 }
 
+// A packet from the feed's worker: its frames filed in the order they came,
+// with the other messages between them where they came.
+function onPacket(packet) {
+  let filed = 0;
+  for (const { at, message } of packet.messages) {
+    fileFrames(packet, filed, at);
+    filed = at;
+    onMessage(message);
+  }
+  fileFrames(packet, filed, packet.frameCount);
+  feed.giveBack(packet);
+}
+
+function fileFrames(packet, from, to) {
+  for (let f = from; f < to; f++) {
+    const time = packet.frames.time[f];
+    const arrived = packet.frames.arrived[f];
+    noteMessage('frame');
+    probe.arrived(time, arrived);
+    if (runs.takePacketFrame(packet, f) === 'frame' && runs.changed === playback.run) {
+      if (playback.run.tracks.size !== wiring.builtTracks) wiring.rebuildDue = true;
+      playback.frameArrived();
+      lag.received(arrived, time);
+    }
+    playback.keepWithinHistory();
+  }
+}
+
 function onMessage(message) {
   noteMessage(message.type);
-  if (message.type === 'frame') probe.arrived(message.time);
   if (message.type === 'hello') {
     if (message.version !== FEED_VERSION) log.errors.push(`feed version ${message.version}, page ${FEED_VERSION}`);
     statusBar.showMode(message.mode);
     controls.showMode(message.mode);
+    tree.meshFolder = message.meshes !== false;
   }
   if (message.type === 'source') source.take(message);
   if (message.type === 'notice') statusBar.showNotice(message.text);
@@ -142,9 +178,6 @@ function onMessage(message) {
   } else if (change === 'objects' && about === playback.run) {
     // A run of many objects re-announces them one by one: rebuilt once per drawn frame.
     wiring.rebuildDue = true;
-  } else if (change === 'frame' && about === playback.run) {
-    if (playback.run.tracks.size !== wiring.builtTracks) wiring.rebuildDue = true;
-    playback.frameArrived();
   } else if (change === 'end' || message.type === 'reset') {
     showRuns();
     playback.dirty = true;
@@ -173,14 +206,28 @@ $('dismiss-run').addEventListener('click', () => {
   showRuns();
 });
 
+// The test hook's way to make the page fall behind: busy for `ms` per frame.
+function busyFor(ms) {
+  const end = performance.now() + ms;
+  while (performance.now() < end);
+}
+
 function animate(now) {
   const started = probe.on ? performance.now() : 0;
+  if (wiring.slowDownMs > 0) busyFor(wiring.slowDownMs);
   if (wiring.rebuildDue) rebuild();
   if (playback.play === 'replay') playback.advance(now, controls.speed, controls.looping);
-  if (playback.dirty || playback.run !== playback.shownRun) {
+  const draw = playback.dirty || playback.run !== playback.shownRun;
+  if (draw) {
     probe.drew();
     scene.show(playback.run, playback.cursor, settings);
     playback.shown();
+    if (playback.play === 'live') lag.drawnLive(Probe.now());
+  }
+  if (playback.play !== 'live') lag.notLive();
+  // The picture first: the renderer works on it while the page lays out the rest.
+  scene.render();
+  if (draw) {
     statusBar.update(playback.run, playback.cursor);
     controls.update(playback.run, playback.cursor);
     source.update();
@@ -194,7 +241,11 @@ function animate(now) {
     wiring.panelStale = false;
     wiring.lastPanel = now;
   }
-  scene.render();
+  if (now - wiring.lastLag >= LAG_PERIOD_MS) {
+    const epoch = Probe.now();
+    statusBar.showLag(playback.play === 'live' ? lag.lagMs(epoch) : null, lag.pace(epoch));
+    wiring.lastLag = now;
+  }
   probe.frameEnded(started);
   requestAnimationFrame(animate);
 }
@@ -232,9 +283,20 @@ viewport.addEventListener('pointerup', (event) => {
   select(scene.pick(event.clientX, event.clientY));
 });
 
-installHandle({ playback, runs, statusBar, tree, source, scene, settings, log, probe });
+installHandle({
+  playback,
+  runs,
+  statusBar,
+  tree,
+  source,
+  scene,
+  settings,
+  log,
+  probe,
+  slowDown: (ms) => (wiring.slowDownMs = Math.max(0, Number(ms) || 0)),
+});
 bindLayout();
-const feed = new Feed({ onMessage, onStatus });
+const feed = new Feed({ onPacket, onStatus });
 feed.connect();
 playback.setPlay('live');
 requestAnimationFrame(animate);

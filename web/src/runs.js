@@ -2,6 +2,7 @@
 // frames and, per object, its samples, in rings bounded together in bytes.
 // Runs the feed is still sending are not ended, and `live` is the newest of
 // the runs it began; the ended ones stay until the bound needs their room.
+import { NO_RUN, samplesEnd } from './packet.js';
 import { Ring } from './ring.js';
 
 const TRACK_COLUMNS = {
@@ -49,36 +50,49 @@ export class Run {
 
   // Returns false for a frame already held (a reconnect replays the history).
   takeFrame(message) {
-    if (this.lastSeq !== null && message.seq <= this.lastSeq) return false;
-    if (this.lastSeq !== null) this.missed += message.seq - this.lastSeq - 1;
-    this.lastSeq = message.seq;
-    if (this.startSeq === null) this.startSeq = message.seq;
-    const ordinal = this.frames.end;
-    this.writeFrame(message);
-    for (const sample of message.objects) this.writeSample(sample, ordinal);
+    if (!this.beginFrame(message.seq, message.time)) return false;
+    const ordinal = this.frames.end - 1;
+    for (const sample of message.objects) this.writeSample(sample.index, sample.values, 0, sample.attributes, 0, ordinal);
     return true;
   }
 
-  writeFrame(message) {
-    this.makeRoom(this.frames);
-    const slot = this.frames.push();
-    this.frames.columns.seq[slot] = message.seq;
-    this.frames.columns.time[slot] = message.time;
+  // Frame f of a packet from the feed's worker: its columns copied, nothing made.
+  takePacketFrame(packet, f) {
+    if (!this.beginFrame(packet.frames.seq[f], packet.frames.time[f])) return false;
+    const ordinal = this.frames.end - 1;
+    const { index, values, attributes } = packet.samples;
+    const end = samplesEnd(packet, f);
+    for (let s = packet.frames.first[f]; s < end; s++) this.writeSample(index[s], values, s * 6, attributes, s * 3, ordinal);
+    return true;
   }
 
-  writeSample(sample, ordinal) {
-    let track = this.tracks.get(sample.index);
+  beginFrame(seq, time) {
+    if (this.lastSeq !== null && seq <= this.lastSeq) return false;
+    if (this.lastSeq !== null) this.missed += seq - this.lastSeq - 1;
+    this.lastSeq = seq;
+    if (this.startSeq === null) this.startSeq = seq;
+    this.makeRoom(this.frames);
+    const slot = this.frames.push();
+    this.frames.columns.seq[slot] = seq;
+    this.frames.columns.time[slot] = time;
+    return true;
+  }
+
+  // Six values from values[at] and three attributes from attributes[attributesAt]
+  // (an array of a message or a packet's column); missing ones are NaN and 0.
+  writeSample(index, values, at, attributes, attributesAt, ordinal) {
+    let track = this.tracks.get(index);
     if (!track) {
       track = new Ring(TRACK_COLUMNS, FIRST_CAPACITY);
-      this.tracks.set(sample.index, track);
+      this.tracks.set(index, track);
     }
     this.makeRoom(track);
     const slot = track.push();
-    const { frame, values, attributes, worldStamp } = track.columns;
-    frame[slot] = ordinal;
-    for (let i = 0; i < 6; i++) values[slot * 6 + i] = sample.values[i] ?? NaN;
-    for (let i = 0; i < 3; i++) attributes[slot * 3 + i] = sample.attributes?.[i] ?? 0;
-    worldStamp[slot] = 0;
+    const columns = track.columns;
+    columns.frame[slot] = ordinal;
+    for (let i = 0; i < 6; i++) columns.values[slot * 6 + i] = values?.[at + i] ?? NaN;
+    for (let i = 0; i < 3; i++) columns.attributes[slot * 3 + i] = attributes?.[attributesAt + i] ?? 0;
+    columns.worldStamp[slot] = 0;
   }
 
   // A full ring grows while the bound allows; otherwise the oldest frames go.
@@ -137,6 +151,18 @@ export class Run {
     return at < track.first ? -1 : at;
   }
 
+  // Copies the six values of an object's sample at or before frame k into
+  // `out`; false when it has none. Drawing makes nothing per object this way.
+  valuesInto(index, k, out) {
+    const at = this.sampleAt(index, k);
+    if (at < 0) return false;
+    const track = this.tracks.get(index);
+    const from = track.slot(at) * 6;
+    const values = track.columns.values;
+    for (let i = 0; i < 6; i++) out[i] = values[from + i];
+    return true;
+  }
+
   // Values (6), attributes (3) and frame of an object's sample at or before frame k.
   valuesAt(index, k) {
     const at = this.sampleAt(index, k);
@@ -192,9 +218,31 @@ export class RunList {
 
   // The run a message names; without a name, the one the feed is sending.
   runOf(message) {
-    if (message.run === undefined) return this.live;
-    const key = this.keyOf(message.run);
+    return this.runNamed(message.run);
+  }
+
+  runNamed(name) {
+    if (name === undefined) return this.live;
+    const key = this.keyOf(name);
     return this.runs.find((run) => run.key === key) ?? null;
+  }
+
+  // The run a frame names, begun when the frame is the first heard of it.
+  frameRun(name) {
+    let run = this.runNamed(name);
+    if (!run) {
+      this.takeInit({ run: name, simulation: null, objects: [] });
+      run = this.changed;
+    }
+    this.changed = run;
+    return run;
+  }
+
+  // Frame f of a packet from the feed's worker, as take() a frame message.
+  takePacketFrame(packet, f) {
+    this.changed = null;
+    const name = packet.frames.run[f];
+    return this.frameRun(name === NO_RUN ? undefined : name).takePacketFrame(packet, f) ? 'frame' : null;
   }
 
   // Applies a feed message; returns what changed: 'run' when a new run
@@ -217,15 +265,8 @@ export class RunList {
         else if (run) run.startSeq = Math.min(run.startSeq, message.firstSeq);
         return null;
       }
-      case 'frame': {
-        let run = this.runOf(message);
-        if (!run) {
-          this.takeInit({ run: message.run, simulation: null, objects: [] });
-          run = this.changed;
-        }
-        this.changed = run;
-        return run.takeFrame(message) ? 'frame' : null;
-      }
+      case 'frame':
+        return this.frameRun(message.run).takeFrame(message) ? 'frame' : null;
       case 'reset':
         if (message.run === undefined) this.endLive();
         else this.endRun(this.runOf(message));

@@ -18,6 +18,7 @@ const HIGHLIGHT = 0xffffff;
 const BOX = new THREE.BoxGeometry(1, 1, 1);
 const UNIT_BOX = new THREE.Box3(new THREE.Vector3(-0.5, -0.5, -0.5), new THREE.Vector3(0.5, 0.5, 0.5));
 const NOWHERE = new THREE.Matrix4().makeScale(0, 0, 0);
+const POSE_VALUES = new Float64Array(6); // the values of the pose being placed
 const materials = new Map();
 function materialOf(index) {
   const colour = colourOf(index);
@@ -158,7 +159,7 @@ export class ViewScene {
     trail.frustumCulled = false;
     this.world.add(trail);
 
-    const entry = { index, node, shape, instance: -1, material, mesh: null, meshState: 'none', trail, trailKey: null, object };
+    const entry = { index, node, shape, instance: -1, material, mesh: null, meshState: 'none', trail, trailDrawn: {}, object };
     entry.meshState = object?.meshUrl ? 'loading' : object?.mesh ? 'not served' : 'none';
     this.nodes.set(index, entry);
     if (object?.meshUrl) this.startMeshLoad(entry, object.meshUrl);
@@ -278,9 +279,9 @@ export class ViewScene {
     }
     if (added) this.makeBoxes();
     for (const entry of this.nodes.values()) {
-      const state = run.valuesAt(entry.index, k);
-      entry.node.visible = state !== null;
-      if (state) applyValues(entry.node, state.values, settings);
+      const shown = run.valuesInto(entry.index, k, POSE_VALUES);
+      entry.node.visible = shown;
+      if (shown) applyValues(entry.node, POSE_VALUES, settings);
     }
     this.world.updateMatrixWorld(true);
     for (const entry of this.nodes.values()) this.drawTrail(entry, run, k, settings);
@@ -289,9 +290,15 @@ export class ViewScene {
   drawTrail(entry, run, k, settings) {
     const length = entry.trailOn && !entry.hidden && entry.node.visible ? settings.trail : 0;
     const end = run.sampleAt(entry.index, k);
-    const key = `${run.id}:${end}:${length}:${this.poseStamp}:${run.tracks.get(entry.index)?.first}`;
-    if (key === entry.trailKey) return;
-    entry.trailKey = key;
+    const first = run.tracks.get(entry.index)?.first;
+    const drawn = entry.trailDrawn;
+    if (drawn.run === run.id && drawn.end === end && drawn.length === length && drawn.stamp === this.poseStamp && drawn.first === first)
+      return;
+    drawn.run = run.id;
+    drawn.end = end;
+    drawn.length = length;
+    drawn.stamp = this.poseStamp;
+    drawn.first = first;
     const attribute = this.trailBuffer(entry, Math.max(2, length));
     const points = trailPoints(run, entry.index, k, length, settings, this.poseStamp, attribute.array);
     attribute.needsUpdate = true;
@@ -452,6 +459,8 @@ export class ViewScene {
     const selected = this.nodes.get(this.selected);
     if (this.outline.visible && selected) this.boundsOf(selected, this.outlineBox);
     this.renderer.render(this.scene, this.camera);
+    // The renderer starts on the picture now, not once the page is laid out.
+    this.renderer.getContext().flush();
     if (this.labels) this.labelRenderer.render(this.scene, this.camera);
     return true;
   }

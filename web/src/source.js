@@ -1,6 +1,8 @@
 // The controls of a replay the server plays (wenlox-play --view): it can be
 // paused and moved; its state comes in 'source' messages. A live feed sends
 // none, and gets no controls.
+import { setText, setValue } from './dom.js';
+
 const $ = (id) => document.getElementById(id);
 
 export class SourceControls {
@@ -74,7 +76,7 @@ export class SourceControls {
   update() {
     if (!this.state) return;
     const at = this.dragging ? Number(this.seek.value) : this.sourceTime();
-    if (!this.dragging) this.seek.value = String(at);
-    this.time.textContent = `source ${(at / 1000).toFixed(2)} / ${(this.state.end / 1000).toFixed(2)} s`;
+    if (!this.dragging) setValue(this.seek, 'value', String(at));
+    setText(this.time, `source ${(at / 1000).toFixed(2)} / ${(this.state.end / 1000).toFixed(2)} s`);
   }
 }

@@ -1,6 +1,12 @@
-// The status bar: the feed's state, the moment and frame shown, the runs held
-// and the offer of a new run, and the notices the server sends.
+// The status bar: the feed's state, the moment and frame shown, how far the
+// picture lags behind the feed and the run's pace, the runs held and the
+// offer of a new run, and the notices the server sends.
+import { setClass, setText } from './dom.js';
+import { BEHIND_MS } from './lag.js';
+
 const $ = (id) => document.getElementById(id);
+
+const seconds = (ms) => (ms < 1000 ? `${Math.round(ms)} ms` : `${(ms / 1000).toFixed(1)} s`);
 
 export class StatusBar {
   constructor() {
@@ -13,7 +19,10 @@ export class StatusBar {
     this.offer = $('new-run');
     this.offerText = $('new-run-text');
     this.notice = $('notice');
+    this.lag = $('lag');
+    this.pace = $('pace');
     this.connection = 'connecting';
+    this.lagShown = { ms: null, pace: null, behind: false };
   }
 
   showConnection(status, delay) {
@@ -58,12 +67,22 @@ export class StatusBar {
   update(run, cursor) {
     const held = run ? run.endFrame - run.firstFrame : 0;
     const position = run && held > 0 ? cursor - run.firstFrame : -1;
-    this.time.textContent = position >= 0 ? (run.timeOf(cursor) / 1000).toFixed(3) : '–';
-    this.frames.textContent = `${position + 1} / ${held}`;
+    setText(this.time, position >= 0 ? (run.timeOf(cursor) / 1000).toFixed(3) : '–');
+    setText(this.frames, `${position + 1} / ${held}`);
     const missed = run ? run.missed : 0;
-    this.missed.textContent = String(missed);
-    this.missed.parentElement.classList.toggle('warn', missed > 0);
-    document.body.classList.toggle('ended', Boolean(run?.ended));
+    setText(this.missed, String(missed));
+    setClass(this.missed.parentElement, 'warn', missed > 0);
+    setClass(document.body, 'ended', Boolean(run?.ended));
+  }
+
+  // lagMs: null when the picture does not follow the feed live; pace: null
+  // without frames of late.
+  showLag(lagMs, pace) {
+    const behind = lagMs !== null && lagMs > BEHIND_MS;
+    this.lagShown = { ms: lagMs, pace, behind };
+    setText(this.lag, lagMs === null ? '–' : behind ? `behind by ${seconds(lagMs)}` : seconds(lagMs));
+    setClass(this.lag.parentElement, 'warn', behind);
+    setText(this.pace, pace === null ? '–' : `${pace.toFixed(2)}×`);
   }
 }
 

@@ -6,7 +6,12 @@ import { applyValues } from './pose.js';
 
 const MAX_DEPTH = 64; // a parent chain longer than this is a loop in a damaged stream
 
-const scratch = { local: new THREE.Object3D(), matrix: new THREE.Matrix4(), point: new THREE.Vector3() };
+const scratch = {
+  local: new THREE.Object3D(),
+  matrix: new THREE.Matrix4(),
+  point: new THREE.Vector3(),
+  values: new Float64Array(6),
+};
 
 // The chain [object, parent, grandparent, ...], stopping at a loop.
 export function ancestry(run, index) {
@@ -31,9 +36,8 @@ export function composePosition(run, index, sample, settings, out) {
     const chain = ancestry(run, index);
     const k = frame[slot];
     for (let i = 1; i < chain.length; i++) {
-      const state = run.valuesAt(chain[i], k);
-      if (!state) continue;
-      applyValues(scratch.local, state.values, settings);
+      if (!run.valuesInto(chain[i], k, scratch.values)) continue;
+      applyValues(scratch.local, scratch.values, settings);
       scratch.local.updateMatrix();
       point.applyMatrix4(scratch.local.matrix);
     }

@@ -18,6 +18,8 @@ export class ObjectTree {
     this.children = new Map();
     this.collapsed = new Set();
     this.selected = null;
+    // Whether the server was given a folder of meshes (its hello says so).
+    this.meshFolder = true;
     this.search.addEventListener('input', () => this.filter());
     // A double-click means frame-and-follow, never select text.
     this.list.addEventListener('mousedown', (event) => {
@@ -124,7 +126,9 @@ export class ObjectTree {
         ? file
         : !object.mesh
           ? 'box'
-          : `box (${file} ${meshState === 'loading' ? 'loading' : meshState === 'failed' ? 'failed' : 'not found'})`;
+          : meshState === 'not served' && !this.meshFolder
+            ? 'box: no --mesh-dir'
+            : `box (${file} ${meshState === 'loading' ? 'loading' : meshState === 'failed' ? 'failed' : 'not found'})`;
     cell.textContent = `${shape} · ${object.updateRate}/s`;
     cell.title = object.mesh;
   }

@@ -52,6 +52,8 @@ test('the demo serves its run until Ctrl-C, then stops', { timeout: SUITE_DEADLI
 
     await page.reload();
     await waitFor(page, (frames) => window.wenloxView?.state().ended && window.wenloxView.state().frames === frames, held);
+    // The example's meshes, from the folder the demo names with --mesh-dir.
+    await waitFor(page, () => [0, 1, 2].every((index) => window.wenloxView.meshState(index) === 'loaded'));
     assert.deepEqual(errors, []);
   } finally {
     await browser.close();

@@ -23,7 +23,7 @@ class Simulation {
     await this.ready;
     this.socket.write(simulationMessage({ name: 'recv demo', objectCount: 2, duration: 60000 }));
     this.socket.write(objectMessage({ index: 0, name: 'base' }));
-    this.socket.write(objectMessage({ index: 1, name: 'tool', parent: 0 }));
+    this.socket.write(objectMessage({ index: 1, name: 'tool', parent: 0, mesh: 'meshes/tool.obj' }));
     this.timer = setInterval(() => this.sendStep(), 20);
   }
   sendStep() {
@@ -57,6 +57,11 @@ describe('wenlox-recv --view', { timeout: SUITE_DEADLINE_MS, skip: !process.env.
     simulation?.stop();
     await browser?.close();
     await stopTool(receiver);
+  });
+
+  test('a mesh that was not looked for, with no --mesh-dir, says so', async () => {
+    const facts = await page.textContent('#object-tree li[data-index="1"] .tree-facts');
+    assert.equal(facts, 'box: no --mesh-dir · 50/s');
   });
 
   test('the page shows the run the receiver gets, live', async () => {

@@ -161,6 +161,29 @@ describe('live view page', { timeout: SUITE_DEADLINE_MS }, () => {
     assert.deepEqual(late.errors, []);
   });
 
+  test('the lag reads near zero while the page keeps up, and says plainly when it falls behind', async () => {
+    // The lag and pace as state() has them and as the status bar shows them, in one look.
+    const keepingUp = () => {
+      const { lag } = window.wenloxView.state();
+      const text = document.getElementById('lag').textContent;
+      const pace = document.getElementById('pace').textContent;
+      return !lag.behind && lag.ms < 150 && /^\d+ ms$/.test(text) && Math.abs(lag.pace - 1) < 0.5 && /^\d+\.\d\d×$/.test(pace);
+    };
+    await page.click('#follow-live');
+    await waitFor(page, keepingUp);
+    try {
+      // Every animation frame now keeps the main thread busy for 600 ms.
+      await page.evaluate(() => window.wenloxView.slowDown(600));
+      await waitFor(page, () => {
+        const { lag } = window.wenloxView.state();
+        return lag.behind && lag.ms >= 400 && /^behind by \d/.test(document.getElementById('lag').textContent);
+      });
+    } finally {
+      await page.evaluate(() => window.wenloxView.slowDown(0));
+    }
+    await waitFor(page, keepingUp);
+  });
+
   test('screenshot of the demo', async () => {
     const folder = process.env.WENLOX_ARTIFACTS;
     if (!folder) return;

@@ -3,6 +3,9 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import * as THREE from 'three';
+import { fileFrameText } from '../../../web/src/frame-text.js';
+import { LagMeter } from '../../../web/src/lag.js';
+import { newPacket } from '../../../web/src/packet.js';
 import { applyGeometry, applyValues, DEFAULT_SETTINGS } from '../../../web/src/pose.js';
 import { Ring } from '../../../web/src/ring.js';
 import { RunList } from '../../../web/src/runs.js';
@@ -153,6 +156,64 @@ describe('runs', () => {
     const whole = new RunList();
     feed(whole, init(1, 'a'), { type: 'history', firstSeq: 10 }, frame(10, 0, [0, 0]));
     assert.equal(whole.live.historyCut, false);
+  });
+});
+
+describe('frames read by the feed worker', () => {
+  // Texts as the server writes them (its keys in order) and as others might.
+  const frames = [
+    '{"objects":[{"attributes":[1,2,3],"index":5,"values":[0.1,-2.5e-07,1e+30,null,-0,3.4028235e+38]}],"run":2,"seq":7,"time":-40,"type":"frame"}',
+    '{ "type" : "frame", "seq": 8, "time": 20, "objects": [ { "index": 0, "values": [1.17549435e-38, 1.4e-45, 123456789012345678, 0.30000001192092896, 1E2, -7] } ] }',
+    '{"type":"frame","seq":9,"time":30,"objects":[{"index":3,"values":[1,2]},{"index":4,"attributes":[9]}]}',
+    '{"type":"frame","seq":10,"time":40,"objects":[]}',
+  ];
+  // Not frames, or not as the reader knows them: JSON.parse takes them.
+  const others = [
+    '{"type":"hello","version":1,"mode":"live","instance":"A"}',
+    '{"objects":[{"geometry":[1,1,1],"index":0}],"run":1,"type":"init"}',
+    '{"type":"frame","seq":1,"time":0,"objects":[],"extra":true}',
+    '{"type":"frame","seq":1,"time":0,"objects":[{"index":0,"values":[1.]}]}',
+    '{"type":"frame","seq":1,"time":0,"objects":[]',
+  ];
+
+  test('a frame text files the samples JSON.parse would give, and another message leaves the packet as it was', () => {
+    const byText = new RunList();
+    const byParse = new RunList();
+    const packet = newPacket(1, 1);
+    for (const text of [...frames, ...others]) assert.equal(fileFrameText(packet, text, 0), frames.includes(text), text);
+    assert.deepEqual([packet.frameCount, packet.sampleCount], [4, 4]);
+    for (let f = 0; f < packet.frameCount; f++) byText.takePacketFrame(packet, f);
+    for (const text of frames) byParse.take(JSON.parse(text));
+    const held = (list) =>
+      list.runs.map((run) => ({
+        key: run.key.split('/')[1],
+        frames: Array.from({ length: run.endFrame - run.firstFrame }, (_, k) => [run.seqOf(k), run.timeOf(k)]),
+        samples: run.indices().map((index) => [index, run.valuesAt(index, run.endFrame - 1)]),
+      }));
+    assert.deepEqual(held(byText), held(byParse));
+  });
+});
+
+describe('lag and pace', () => {
+  test('the lag is how long the picture replaced had been superseded; the pace is simulated per wall time', () => {
+    const meter = new LagMeter();
+    // 100 frames a second of simulated time at twice real time, drawn every 20 ms.
+    for (let arrived = 0; arrived <= 1000; arrived += 10) {
+      meter.received(arrived, 2 * arrived);
+      if (arrived % 20 === 0) meter.drawnLive(arrived);
+    }
+    assert.equal(meter.lagMs(1000), 20);
+    assert.ok(Math.abs(meter.pace(1000) - 2) < 1e-9, `pace ${meter.pace(1000)}`);
+    // A page busy for 600 ms draws once; then it keeps up again.
+    for (let arrived = 1010; arrived <= 1600; arrived += 10) meter.received(arrived, 2 * arrived);
+    meter.drawnLive(1600);
+    assert.equal(meter.lagMs(1600), 600);
+    for (let arrived = 1610; arrived <= 2400; arrived += 10) {
+      meter.received(arrived, 2 * arrived);
+      if (arrived % 20 === 0) meter.drawnLive(arrived);
+    }
+    assert.equal(meter.lagMs(2400), 20);
+    assert.equal(meter.pace(2400 + 3000), null, 'no pace once the frames stop');
   });
 });
 

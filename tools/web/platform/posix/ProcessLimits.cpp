@@ -1,4 +1,4 @@
-#include "tools/view/platform/ProcessLimits.h"
+#include "tools/web/platform/ProcessLimits.h"
 
 #include <sys/resource.h>
 
@@ -6,7 +6,7 @@
 #include <malloc.h>
 #endif
 
-namespace wenlox::tools::view::platform {
+namespace wenlox::tools::web::platform {
 
 std::size_t descriptorLimit() {
     rlimit limit{};
@@ -21,4 +21,4 @@ void returnFreedMemory() {
 #endif
 }
 
-}  // namespace wenlox::tools::view::platform
+}  // namespace wenlox::tools::web::platform

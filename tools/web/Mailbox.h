@@ -1,14 +1,15 @@
-// The messages waiting for one browser, within one byte budget for all of
-// them. Frames beyond a bounded number are dropped, oldest first, so that a
+// The messages waiting for one WebSocket client of the web server, within one
+// byte budget for all of them. Frames beyond a bounded number are dropped, oldest first, so that a
 // browser that reads slowly only ever costs its own frames. Past the budget
 // it first loses frames (and the history it got on joining), then the
 // messages that later ones have superseded: a run's earlier init, whatever
 // of a run came before the server let go of it, and earlier resets, since
 // each reset says which runs are still held; a browser still over budget is
 // over: its connection is to be closed.
-#ifndef WENLOX_TOOLS_VIEW_MAILBOX_H
-#define WENLOX_TOOLS_VIEW_MAILBOX_H
+#ifndef WENLOX_TOOLS_WEB_MAILBOX_H
+#define WENLOX_TOOLS_WEB_MAILBOX_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -16,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace wenlox::tools::view {
+namespace wenlox::tools::web {
 
 using SharedMessage = std::shared_ptr<const std::string>;
 
@@ -30,6 +31,15 @@ enum class MessageKind {
     kept,     // end: dropped only with its run's reset (a run's own: with a later reset)
 };
 
+// How a message goes out: as text, or as binary with a few bytes of its own
+// before the shared payload (a subscription's header), so that one payload
+// serves every client.
+struct Framing {
+    bool binary = false;
+    std::array<unsigned char, 16> prefix{};
+    std::size_t prefixLength = 0;
+};
+
 struct MailboxLimits {
     std::size_t frames = 512;
     std::size_t bytes = 32u << 20;
@@ -41,7 +51,7 @@ public:
 
     // `run`: the run the message belongs to; 0 for none (hello, a replay's
     // state, or a feed of one run at a time).
-    void push(SharedMessage text, MessageKind kind, uint64_t run = 0);
+    void push(SharedMessage text, MessageKind kind, uint64_t run = 0, const Framing& framing = {});
     void pushFrame(SharedMessage text) { push(std::move(text), MessageKind::frame); }
     void pushKept(SharedMessage text) { push(std::move(text), MessageKind::kept); }
 
@@ -49,6 +59,8 @@ public:
     // The message to write next. It stays queued, and can no longer be
     // dropped, until `finishWrite`.
     const SharedMessage& startWrite();
+    // How the message of `startWrite` goes out.
+    const Framing& framingOfNext() const { return entries_.front().framing; }
     void finishWrite();
     bool writing() const { return writing_; }
 
@@ -63,7 +75,11 @@ private:
         SharedMessage text;
         MessageKind kind;
         uint64_t run;
+        Framing framing;
     };
+    static std::size_t sizeOf(const Entry& entry) {
+        return entry.text->size() + entry.framing.prefixLength;
+    }
     using Iterator = std::deque<Entry>::iterator;
 
     Iterator firstDroppable() { return entries_.begin() + (writing_ ? 1 : 0); }
@@ -83,6 +99,6 @@ private:
     bool writing_ = false;
 };
 
-}  // namespace wenlox::tools::view
+}  // namespace wenlox::tools::web
 
 #endif

@@ -3,7 +3,7 @@
 #include <map>
 #include <stdexcept>
 
-namespace wenlox::tools::view {
+namespace wenlox::tools::web {
 
 namespace {
 
@@ -13,10 +13,10 @@ bool isFrameLike(MessageKind kind) {
 
 }  // namespace
 
-void Mailbox::push(SharedMessage text, MessageKind kind, uint64_t run) {
-    bytes_ += text->size();
+void Mailbox::push(SharedMessage text, MessageKind kind, uint64_t run, const Framing& framing) {
+    entries_.push_back({std::move(text), kind, run, framing});
+    bytes_ += sizeOf(entries_.back());
     if (kind == MessageKind::frame) ++frames_;
-    entries_.push_back({std::move(text), kind, run});
     if (kind == MessageKind::frame) enforceFrameLimit();
     enforceBudget();
 }
@@ -24,7 +24,14 @@ void Mailbox::push(SharedMessage text, MessageKind kind, uint64_t run) {
 const SharedMessage& Mailbox::startWrite() {
     if (entries_.empty()) throw std::logic_error("Mailbox::startWrite on an empty mailbox");
     writing_ = true;
-    return entries_.front().text;
+    // On its way, a frame no longer counts against the limit of those waiting:
+    // it is the socket's now, and no longer to be dropped.
+    Entry& next = entries_.front();
+    if (next.kind == MessageKind::frame) {
+        --frames_;
+        next.kind = MessageKind::kept;
+    }
+    return next.text;
 }
 
 void Mailbox::finishWrite() {
@@ -34,7 +41,7 @@ void Mailbox::finishWrite() {
 }
 
 Mailbox::Iterator Mailbox::erase(Iterator it) {
-    bytes_ -= it->text->size();
+    bytes_ -= sizeOf(*it);
     if (it->kind == MessageKind::frame) --frames_;
     return entries_.erase(it);
 }
@@ -104,7 +111,7 @@ bool Mailbox::dropSuperseded() {
             kept.push_back(entry);
             continue;
         }
-        bytes_ -= entry.text->size();
+        bytes_ -= sizeOf(entry);
         if (entry.kind == MessageKind::frame) --frames_;
         ++droppedMessages_;
     }
@@ -113,4 +120,4 @@ bool Mailbox::dropSuperseded() {
     return dropped;
 }
 
-}  // namespace wenlox::tools::view
+}  // namespace wenlox::tools::web
