@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Publishing into a three-node cluster on this machine, three replicas: a run of 256
 # blocks at 255 samples/s in real time (records lost, the receiver's CPU per record with
-# publishing and without), and a replay from the stream beside reading the .rec.
+# publishing and without), a replay from the stream beside reading the .rec, and the
+# latency of a live run's frames beside the direct stream (wenlox-frame-latency).
 #
 #   nats-bench.sh BIN_DIR WORK_DIR [SECONDS]
 set -euo pipefail
@@ -60,6 +61,15 @@ start=$(nats_now_ms)
 file_ms=$(($(nats_now_ms) - start))
 replayed="$(records_in replay.out)"
 
+# 3 objects at 100 Hz: from the block's send to the receiver's printed record, and to a
+# subscriber's frame, in the same run.
+latency_port="$(nats_free_ports 1)"
+"$bin/wenlox-recv" --port "$latency_port" --once --format jsonl --publish "$(nats_urls)" \
+    --publish-replicas 3 --site latency 2>latency.err |
+    "$bin/wenlox-frame-latency" "$latency_port" "$(nats_url 0)" 1000 >latency.txt
+read -r _ direct_count direct_p50 direct_p99 < <(grep '^direct ' latency.txt)
+read -r _ frame_count frame_p50 frame_p99 < <(grep '^published ' latency.txt)
+
 direct_cpu="$(cpu_seconds direct.cpu)" published_cpu="$(cpu_seconds published.cpu)"
 printf '\nPublishing into NATS JetStream: three nodes on this machine, three replicas\n'
 printf '  %-58s %s\n' "256 blocks at 255 samples/s for $seconds s, records" "$records"
@@ -72,3 +82,7 @@ printf '  %-58s %s records/s (%s ms)\n' "replay from the stream into --format no
     "$(calc %.0f "$replayed * 1000 / ($replay_ms + 1)")" "$replay_ms"
 printf '  %-58s %s records/s (%s ms)\n' "reading the same run's .rec into --format none" \
     "$(calc %.0f "$records * 1000 / ($file_ms + 1)")" "$file_ms"
+printf '  %-58s p50 %s ms, p99 %s ms (%s of 1000 steps)\n' \
+    "3 objects at 100 Hz, send to a subscriber's frame" "$frame_p50" "$frame_p99" "$frame_count"
+printf '  %-58s p50 %s ms, p99 %s ms (%s of 1000 steps)\n' \
+    "the same run, send to the receiver's printed record" "$direct_p50" "$direct_p99" "$direct_count"

@@ -342,6 +342,17 @@ std::vector<NatsMessage> NatsLink::lastPerSubject(const char* stream, const std:
     return messages;
 }
 
+std::unique_ptr<NatsLink::Reader> NatsLink::listen(const std::string& subject) {
+    natsSubscription* subscription = nullptr;
+    natsStatus status =
+        natsConnection_SubscribeSync(&subscription, handles_->connection, subject.c_str());
+    if (status == NATS_OK) status = natsConnection_Flush(handles_->connection);
+    if (status != NATS_OK)
+        throw ToolError("subscribe to " + subject + " at", serversText(handles_->settings.servers),
+                        statusText(status));
+    return std::make_unique<SubscriptionReader>(subscription);
+}
+
 bool NatsLink::holdsAny(const char* stream) {
     jsStreamInfo* info = nullptr;
     jsErrCode code = static_cast<jsErrCode>(0);

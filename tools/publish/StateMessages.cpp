@@ -26,7 +26,10 @@ void StateMessages::record(const SimData& record, const Emit& emit) {
     case kCoordinateType: {
         const auto& coordinate = static_cast<const CoordinateData&>(record);
         if (objectsPending_) emitObjects(emit);
-        if (frameTime_ && *frameTime_ != coordinate.time && !frameSent_) emitFrame(emit);
+        if (frameTime_ && *frameTime_ != coordinate.time) {
+            if (!frameSent_) emitFrame(emit);
+            pausedOnce_ = false;
+        }
         frameTime_ = coordinate.time;
         frameSent_ = false;
         latest_[coordinate.objectIndex] = recordAsJson(record);
@@ -39,8 +42,9 @@ void StateMessages::record(const SimData& record, const Emit& emit) {
 }
 
 void StateMessages::pause(const Emit& emit) {
-    if (!frameTime_ || frameSent_) return;
+    if (!frameTime_ || pausedOnce_) return;
     emitFrame(emit);
+    pausedOnce_ = true;
     frameSent_ = true;
 }
 
