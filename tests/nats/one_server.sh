@@ -150,6 +150,36 @@ case_refused_credentials() {
     nats_stop_servers
 }
 
+case_tls() {
+    echo "== TLS: published to a server whose certificate the given authority signed"
+    command -v openssl >/dev/null || { echo "   skipped: no openssl"; return 0; }
+    mkdir -p tls
+    openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=wenlox-test-ca \
+        -keyout tls/ca.key -out tls/ca.pem 2>/dev/null
+    openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout tls/server.key \
+        -out tls/server.csr 2>/dev/null
+    printf 'subjectAltName=IP:127.0.0.1\n' >tls/san.ext
+    openssl x509 -req -in tls/server.csr -CA tls/ca.pem -CAkey tls/ca.key -CAcreateserial \
+        -days 1 -extfile tls/san.ext -out tls/server.pem 2>/dev/null
+    nats_start_servers "$work/tls-server" 1 \
+        "tls { cert_file: \"$work/tls/server.pem\", key_file: \"$work/tls/server.key\" }"
+    write_model tls.json "tls" 1 0.01 1
+    start_receiver tls --once --format none --record tls.rec --publish "$(nats_urls)" \
+        --nats-tls-ca tls/ca.pem
+    "$bin/wenlox-sim" --port "$receiver_port" tls.json >sim.out 2>sim.err
+    wait_exit "the receiver over TLS" "$receiver_pid"
+    "$bin/wenlox-recv" --input "$(nats_url 0)" --nats-tls-ca tls/ca.pem --format none \
+        --record back.rec >back.out 2>back.err
+    same_bytes tls.rec back.rec "published over TLS"
+    # Without the authority the server is not trusted: refused at once, named.
+    if "$bin/wenlox-recv" --list-runs "$(nats_url 0)" >untrusted.out 2>untrusted.err; then
+        nats_fail "--list-runs without TLS succeeded"
+    fi
+    grep -q "^wenlox-recv: cannot connect to $(nats_url 0): " untrusted.err ||
+        nats_fail "no clear error without TLS: $(cat untrusted.err)"
+    nats_stop_servers
+}
+
 case_mqtt_frames() {
     echo "== MQTT 3.1.1 clients receive the frames of a live run"
     command -v mosquitto_sub >/dev/null || { echo "   skipped: no mosquitto_sub"; return 0; }
@@ -174,5 +204,6 @@ case_published_run
 case_no_server_at_start
 case_server_away_past_the_buffer
 case_refused_credentials
+case_tls
 case_mqtt_frames
 echo "all cases passed"

@@ -116,6 +116,10 @@ struct NatsLink::Handles {
 
 NatsLink::NatsLink(const NatsSettings& settings, bool waitForServers)
     : handles_(std::make_unique<Handles>()) {
+    // The client's locks spin by default: a publishing thread that waits for each
+    // acknowledgement would burn a core doing so.
+    static std::once_flag opened;
+    std::call_once(opened, [] { nats_Open(0); });
     Handles& h = *handles_;
     h.settings = settings;
     const std::string servers = serversText(settings.servers);
@@ -336,6 +340,17 @@ std::vector<NatsMessage> NatsLink::lastPerSubject(const char* stream, const std:
         if (message.pending == 0) break;
     }
     return messages;
+}
+
+std::unique_ptr<NatsLink::Reader> NatsLink::listen(const std::string& subject) {
+    natsSubscription* subscription = nullptr;
+    natsStatus status =
+        natsConnection_SubscribeSync(&subscription, handles_->connection, subject.c_str());
+    if (status == NATS_OK) status = natsConnection_Flush(handles_->connection);
+    if (status != NATS_OK)
+        throw ToolError("subscribe to " + subject + " at", serversText(handles_->settings.servers),
+                        statusText(status));
+    return std::make_unique<SubscriptionReader>(subscription);
 }
 
 bool NatsLink::holdsAny(const char* stream) {

@@ -73,6 +73,10 @@ public:
     };
     std::unique_ptr<Reader> read(const char* stream, const std::string& filter);
 
+    // What is published on `subject` from now on, as a plain subscriber gets it (a
+    // dashboard, a benchmark): nothing stored before.
+    std::unique_ptr<Reader> listen(const std::string& subject);
+
     // True when `stream` holds a message on `subject`.
     bool holds(const char* stream, const std::string& subject);
 

@@ -38,7 +38,7 @@ PublishOutlet::~PublishOutlet() {
 void PublishOutlet::addOptions(CLI::App& app) { addPublishOptions(app, options_); }
 
 void PublishOutlet::start(const OutletStart& start) {
-    if (start.fromFile || options_.publish.empty()) return;
+    if (options_.publish.empty()) return;
     status_ = start.status;
     // Whole lines, from the publishing thread beside the receive threads' own.
     publisher_ = startPublisher(options_, !quiet_, [this](const std::string& line) {

@@ -27,6 +27,7 @@ struct PublishItem {
     std::shared_ptr<PublishedRun> run;
     std::string bytes;          // records: the messages exactly as they arrived
     int64_t recordCount = 0;    // records: whole messages in `bytes`
+    bool beforePause = false;   // records: the stream paused after them
     ConnectionSummary summary;  // end
 };
 

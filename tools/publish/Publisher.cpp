@@ -74,7 +74,7 @@ public:
         if (whole_ + wire::kLongestMessage > kBatchBytes || Clock::now() - opened_ >= kBatchAge)
             handOver(whole_, records_);
     }
-    void flush() override { handOver(whole_, records_); }
+    void flush() override { handOver(whole_, records_, true); }
     // Whatever came after the last whole message (a cut message, bytes of no record)
     // belongs to the run as much as the recording, so it goes too.
     void connectionEnded(const ConnectionSummary& summary) override {
@@ -88,10 +88,11 @@ public:
     }
 
 private:
-    void handOver(std::size_t bytes, int64_t records) {
+    void handOver(std::size_t bytes, int64_t records, bool beforePause = false) {
         if (bytes == 0 || !run_) return;
         PublishItem item;
         item.run = run_;
+        item.beforePause = beforePause;
         item.bytes = pending_.substr(0, bytes);
         item.recordCount = records;
         pending_.erase(0, bytes);
@@ -210,6 +211,7 @@ void Publisher::publishRecords(PublishItem& item) {
     };
     run.decoder.feed(reinterpret_cast<const unsigned char*>(item.bytes.data()), item.bytes.size(),
                      [&](SimData& record, const MessageBytes&) { run.state.record(record, emit); });
+    if (item.beforePause) run.state.pause(emit);
     for (const auto& [channel, json] : state) send(run, channel, json);
 }
 

@@ -1,7 +1,6 @@
 #include "RunNames.h"
 
 #include <ctime>
-#include <regex>
 
 namespace wenlox::tools::publish {
 
@@ -40,10 +39,24 @@ std::string runId(const std::string& site, std::chrono::system_clock::time_point
 }
 
 std::optional<std::string> siteOfRun(const std::string& run) {
-    static const std::regex pattern("^([A-Za-z0-9_-]+)-[0-9]{8}T[0-9]{6}Z-[0-9]+$");
-    std::smatch match;
-    if (!std::regex_match(run, match, pattern)) return std::nullopt;
-    return match[1].str();
+    auto digits = [&run](std::size_t from, std::size_t count) {
+        for (std::size_t i = from; i < from + count; ++i)
+            if (i >= run.size() || run[i] < '0' || run[i] > '9') return false;
+        return true;
+    };
+    const std::size_t lastDash = run.rfind('-');
+    // "-YYYYMMDDTHHMMSSZ" stands before the last dash.
+    const std::size_t stampLength = 17;
+    if (lastDash == std::string::npos || lastDash + 1 == run.size() ||
+        !digits(lastDash + 1, run.size() - lastDash - 1) || lastDash < stampLength + 1)
+        return std::nullopt;
+    const std::size_t stamp = lastDash - stampLength;
+    if (run[stamp] != '-' || !digits(stamp + 1, 8) || run[stamp + 9] != 'T' ||
+        !digits(stamp + 10, 6) || run[stamp + 16] != 'Z')
+        return std::nullopt;
+    std::string site = run.substr(0, stamp);
+    if (site.empty() || subjectToken(site) != site) return std::nullopt;
+    return site;
 }
 
 std::string isoTime(std::chrono::system_clock::time_point time) {

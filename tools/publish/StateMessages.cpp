@@ -26,8 +26,12 @@ void StateMessages::record(const SimData& record, const Emit& emit) {
     case kCoordinateType: {
         const auto& coordinate = static_cast<const CoordinateData&>(record);
         if (objectsPending_) emitObjects(emit);
-        if (frameTime_ && *frameTime_ != coordinate.time) emitFrame(emit);
+        if (frameTime_ && *frameTime_ != coordinate.time) {
+            if (!frameSent_) emitFrame(emit);
+            pausedOnce_ = false;
+        }
         frameTime_ = coordinate.time;
+        frameSent_ = false;
         latest_[coordinate.objectIndex] = recordAsJson(record);
         ++records_;
         return;
@@ -37,9 +41,16 @@ void StateMessages::record(const SimData& record, const Emit& emit) {
     }
 }
 
+void StateMessages::pause(const Emit& emit) {
+    if (!frameTime_ || pausedOnce_) return;
+    emitFrame(emit);
+    pausedOnce_ = true;
+    frameSent_ = true;
+}
+
 void StateMessages::finish(const Emit& emit) {
     if (objectsPending_) emitObjects(emit);
-    if (frameTime_) emitFrame(emit);
+    if (frameTime_ && !frameSent_) emitFrame(emit);
     frameTime_.reset();
 }
 
