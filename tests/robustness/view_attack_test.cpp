@@ -557,6 +557,11 @@ TEST_P(WebPortAttack, DescriptorsUsedUpCostNoProcessorTimeAndThePortServesAgain)
     const std::optional<int64_t> open = robustness::openDescriptors();
     if (!open || !wenlox::test::processorSeconds())
         GTEST_SKIP() << "this platform has no descriptor limit to use up";
+#if defined(WENLOX_ATTACK_UNDER_ASAN)
+    // The sanitizers' runtime checks whether memory is readable through a pipe of
+    // its own: with every descriptor taken it reports a valid object as invalid.
+    GTEST_SKIP() << "the sanitizers need descriptors of their own, which this case uses up";
+#endif
     // Room for 80 connections beyond what the process holds now (each holds a
     // descriptor here and one in the tool's server): fewer than the server's
     // session slots, so that descriptors run out first and no client is let go
