@@ -39,8 +39,8 @@ builds=(linux)
 linux_sim=("$native_bin/wenlox-sim")
 # shellcheck disable=SC2034
 linux_recv=("$native_bin/wenlox-recv")
-for spec in "$@"; do
-    IFS='=' read -r name bin prefix <<<"$spec"
+for build in "$@"; do
+    IFS='=' read -r name bin prefix <<<"$build"
     for file in wenlox-sim.exe wenlox-recv.exe; do
         [ -f "$bin/$file" ] || skip "the $name build has no $bin/$file"
     done

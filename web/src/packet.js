@@ -6,14 +6,14 @@
 const FRAME_COLUMNS = { seq: Float64Array, time: Float64Array, run: Float64Array, arrived: Float64Array, first: Uint32Array };
 const SAMPLE_COLUMNS = { index: Uint16Array, values: [Float32Array, 6], attributes: [Uint8Array, 3] };
 
-const widthOf = (spec) => (Array.isArray(spec) ? spec[1] : 1);
-const typeOf = (spec) => (Array.isArray(spec) ? spec[0] : spec);
+const widthOf = (layout) => (Array.isArray(layout) ? layout[1] : 1);
+const typeOf = (layout) => (Array.isArray(layout) ? layout[0] : layout);
 
-function grown(columns, specs, capacity, used) {
+function grown(columns, layouts, capacity, used) {
   const next = {};
-  for (const [name, spec] of Object.entries(specs)) {
-    next[name] = new (typeOf(spec))(capacity * widthOf(spec));
-    if (columns) next[name].set(columns[name].subarray(0, used * widthOf(spec)));
+  for (const [name, layout] of Object.entries(layouts)) {
+    next[name] = new (typeOf(layout))(capacity * widthOf(layout));
+    if (columns) next[name].set(columns[name].subarray(0, used * widthOf(layout)));
   }
   return next;
 }
