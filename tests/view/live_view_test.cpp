@@ -13,7 +13,6 @@
 
 #include "FeedClient.h"
 #include "RecordBuilders.h"
-#include "tools/common/ToolError.h"
 #include "tools/view/LiveView.h"
 
 namespace view = wenlox::tools::view;
@@ -306,34 +305,5 @@ TEST(LiveViewSetup, BusyPortIsReportedWithTheAddress) {
             << error.what();
     }
 }
-
-struct EndpointCase {
-    const char* text;
-    const char* address;
-    int port;  // -1: refused
-};
-
-class ViewEndpoints : public ::testing::TestWithParam<EndpointCase> {};
-
-TEST_P(ViewEndpoints, ParseOrRefuse) {
-    const EndpointCase& row = GetParam();
-    if (row.port < 0) {
-        EXPECT_THROW(view::parseViewEndpoint(row.text), wenlox::tools::ToolError) << row.text;
-        return;
-    }
-    view::ViewEndpoint endpoint = view::parseViewEndpoint(row.text);
-    EXPECT_EQ(endpoint.address, row.address);
-    EXPECT_EQ(endpoint.port, row.port);
-}
-
-INSTANTIATE_TEST_SUITE_P(Table, ViewEndpoints,
-                         ::testing::Values(EndpointCase{"8760", "127.0.0.1", 8760},
-                                           EndpointCase{"0.0.0.0:80", "0.0.0.0", 80},
-                                           EndpointCase{"[::1]:9000", "::1", 9000},
-                                           EndpointCase{"localhost:0", "localhost", 0},
-                                           EndpointCase{"65536", "", -1},
-                                           EndpointCase{":80", "", -1},
-                                           EndpointCase{"host:", "", -1},
-                                           EndpointCase{"80x", "", -1}, EndpointCase{"", "", -1}));
 
 }  // namespace

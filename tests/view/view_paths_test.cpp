@@ -7,10 +7,10 @@
 #include <fstream>
 #include <random>
 
-#include "tools/view/MeshCatalog.h"
-#include "tools/view/RequestPath.h"
 #include "tools/view/ViewRoutes.h"
 #include "tools/web/Admission.h"
+#include "tools/web/MeshCatalog.h"
+#include "tools/web/RequestPath.h"
 
 namespace view = wenlox::tools::view;
 namespace web = wenlox::tools::web;
@@ -51,7 +51,7 @@ protected:
         // Where links cannot be made (Wine), the row for one only sees a missing file.
         std::error_code noLinks;
         fs::create_symlink(root / "secret.txt", root / "meshes/escape.stl", noLinks);
-        meshes = std::make_unique<view::MeshCatalog>(root / "meshes");
+        meshes = std::make_unique<web::MeshCatalog>(root / "meshes");
         for (const char* name : {"arm.stl", "sub/robot.gltf", "escape.stl", "notes.txt",
                                  "my robot.glb", "../secret.txt", "mixed/Case.Gltf"})
             meshes->publish(name);
@@ -85,7 +85,7 @@ protected:
     }
 
     fs::path root;
-    std::unique_ptr<view::MeshCatalog> meshes;
+    std::unique_ptr<web::MeshCatalog> meshes;
     std::unique_ptr<view::ViewRoutes> routes;
 };
 

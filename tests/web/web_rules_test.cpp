@@ -1,14 +1,16 @@
 // The web server's own rules without a network: who may connect to a site
 // (Host, token, Origin, subprotocol), where the token may come from, and the
-// token file.
+// token file, and the [ADDR:]PORT a site is served on.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <stdexcept>
 
 #include "tests/support/ScratchDirectory.h"
+#include "tools/common/ToolError.h"
 #include "tools/web/AccessToken.h"
 #include "tools/web/Admission.h"
+#include "tools/web/Endpoint.h"
 
 namespace web = wenlox::tools::web;
 
@@ -180,5 +182,40 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TokenFileCase>& info) {
         return std::string(info.param.name);
     });
+
+struct EndpointCase {
+    const char* text;
+    const char* address;
+    int port;  // -1: refused
+};
+
+class Endpoints : public ::testing::TestWithParam<EndpointCase> {};
+
+TEST_P(Endpoints, ParseOrRefuse) {
+    const EndpointCase& row = GetParam();
+    if (row.port >= 0) {
+        web::Endpoint endpoint = web::parseEndpoint(row.text, "serve the live view on");
+        EXPECT_EQ(endpoint.address, row.address);
+        EXPECT_EQ(endpoint.port, row.port);
+        return;
+    }
+    try {
+        web::parseEndpoint(row.text, "serve the feed on");
+        ADD_FAILURE() << row.text << " was taken";
+    } catch (const wenlox::tools::ToolError& error) {
+        EXPECT_EQ(std::string(error.what()), std::string("cannot serve the feed on ") + row.text +
+                                                 ": expected [ADDR:]PORT with PORT 0 to 65535");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Endpoints,
+                         ::testing::Values(EndpointCase{"8760", "127.0.0.1", 8760},
+                                           EndpointCase{"0.0.0.0:80", "0.0.0.0", 80},
+                                           EndpointCase{"[::1]:9000", "::1", 9000},
+                                           EndpointCase{"localhost:0", "localhost", 0},
+                                           EndpointCase{"65536", "", -1},
+                                           EndpointCase{":80", "", -1},
+                                           EndpointCase{"host:", "", -1},
+                                           EndpointCase{"80x", "", -1}, EndpointCase{"", "", -1}));
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "RawReplay.h"
 #include "RotationOptions.h"
 #include "tools/common/ToolError.h"
-#include "tools/view/LiveView.h"
+#include "tools/web/Endpoint.h"
 
 namespace wenlox::tools::formats {
 
@@ -83,14 +83,9 @@ std::unique_ptr<FollowedFeed> startFeed(const FormatsCommandOptions& options,
                                         const std::string& meshDir, std::ostream& status) {
     if (options.feedEndpoint.empty()) return nullptr;
     FeedOptions settings;
-    try {
-        view::ViewEndpoint endpoint = view::parseViewEndpoint(options.feedEndpoint);
-        settings.address = endpoint.address;
-        settings.port = endpoint.port;
-    } catch (const ToolError&) {
-        throw ToolError("serve the feed on", options.feedEndpoint,
-                        "expected [ADDR:]PORT with PORT 0 to 65535");
-    }
+    const web::Endpoint endpoint = web::parseEndpoint(options.feedEndpoint, "serve the feed on");
+    settings.address = endpoint.address;
+    settings.port = endpoint.port;
     settings.messages = messageOptions(options, meshDir);
     settings.allowedOrigins = options.allowedOrigins;
     settings.report = [&status](const std::string& line) { status << line + "\n" << std::flush; };

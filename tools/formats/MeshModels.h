@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "tools/view/MeshCatalog.h"
+#include "tools/web/MeshCatalog.h"
 
 namespace wenlox::tools::formats {
 
@@ -34,7 +34,7 @@ public:
 private:
     std::optional<MeshModel> load(const std::string& meshName);
 
-    view::MeshCatalog catalog_;
+    web::MeshCatalog catalog_;
     bool enabled_;
     std::map<std::string, std::optional<MeshModel>> loaded_;
 };

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <random>
 
-#include "MeshCatalog.h"
 #include "ViewControl.h"
+#include "tools/web/MeshCatalog.h"
 
 namespace wenlox::tools::view {
 

@@ -21,9 +21,13 @@
 #include "FeedJson.h"
 #include "tools/web/Mailbox.h"
 
+namespace wenlox::tools::web {
+class MeshCatalog;
+}
+
 namespace wenlox::tools::view {
 
-class MeshCatalog;
+using web::MeshCatalog;
 
 // Each browser's messages wait in a mailbox of the web server's.
 using web::Mailbox;

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "FeedHub.h"
-#include "MeshCatalog.h"
 #include "RecordInbox.h"
 #include "ViewControl.h"
 #include "ViewRoutes.h"
 #include "records/Records.h"
+#include "tools/web/MeshCatalog.h"
 
 namespace wenlox::tools::view {
 

@@ -103,13 +103,6 @@ private:
     std::atomic<int> newestConnection_{0};
 };
 
-// "[ADDR:]PORT" as given to --view; throws ToolError naming the text.
-struct ViewEndpoint {
-    std::string address = "127.0.0.1";
-    uint16_t port = kDefaultViewPort;
-};
-ViewEndpoint parseViewEndpoint(const std::string& text);
-
 // The web folder installed beside the running executable (`argv0` is the
 // fallback where the system cannot say which file that is).
 std::filesystem::path defaultWebDir(const char* argv0);

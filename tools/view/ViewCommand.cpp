@@ -5,6 +5,7 @@
 
 #include "tools/common/FileReceiver.h"
 #include "tools/common/ToolError.h"
+#include "tools/web/Endpoint.h"
 
 namespace wenlox::tools::view {
 
@@ -51,7 +52,7 @@ void addViewOptions(CLI::App& app, ViewCommandOptions& options) {
 
 std::unique_ptr<LiveView> startView(const ViewCommandOptions& options, bool replay,
                                     std::ostream& status) {
-    ViewEndpoint endpoint = parseViewEndpoint(options.endpoint);
+    web::Endpoint endpoint = web::parseEndpoint(options.endpoint, "serve the live view on");
     ViewOptions settings;
     settings.address = endpoint.address;
     settings.port = endpoint.port;

@@ -2,8 +2,8 @@
 
 #include <system_error>
 
-#include "MeshCatalog.h"
-#include "RequestPath.h"
+#include "tools/web/MeshCatalog.h"
+#include "tools/web/RequestPath.h"
 
 namespace wenlox::tools::view {
 
@@ -18,7 +18,7 @@ web::SiteReply textReply(int status, const std::string& text) {
 
 web::SiteReply fileReply(const std::filesystem::path& file) {
     web::SiteReply reply;
-    reply.contentType = mimeTypeFor(file);
+    reply.contentType = web::mimeTypeFor(file);
     reply.file = file;
     return reply;
 }
@@ -32,7 +32,7 @@ ViewRoutes::ViewRoutes(const std::filesystem::path& webDir, MeshCatalog& meshes)
 }
 
 web::SiteReply ViewRoutes::route(const std::string& target, bool upgrade) const {
-    std::optional<std::string> path = decodeTargetPath(target);
+    std::optional<std::string> path = web::decodeTargetPath(target);
     if (!path || path->empty() || path->front() != '/') return textReply(400, "malformed path");
 
     if (*path == kFeedPath) {
@@ -51,7 +51,7 @@ web::SiteReply ViewRoutes::route(const std::string& target, bool upgrade) const 
 
     if (webRoot_.empty()) return textReply(404, "the page is not installed");
     std::string relative = *path == "/" ? "index.html" : path->substr(1);
-    auto file = resolveInside(webRoot_, relative);
+    auto file = web::resolveInside(webRoot_, relative);
     return file ? fileReply(*file) : textReply(404, "not found");
 }
 

@@ -9,9 +9,13 @@
 
 #include "tools/web/WebSite.h"
 
+namespace wenlox::tools::web {
+class MeshCatalog;
+}
+
 namespace wenlox::tools::view {
 
-class MeshCatalog;
+using web::MeshCatalog;
 
 class ViewRoutes {
 public:

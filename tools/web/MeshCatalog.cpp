@@ -8,7 +8,7 @@
 #include "RequestPath.h"
 #include "tools/common/ToolError.h"
 
-namespace wenlox::tools::view {
+namespace wenlox::tools::web {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::optional<std::filesystem::path> MeshCatalog::find(const std::string& relati
     return resolveInside(root_, relative);
 }
 
-}  // namespace wenlox::tools::view
+}  // namespace wenlox::tools::web

@@ -1,12 +1,12 @@
 // Turning a request target into a file inside one folder, and nothing outside.
-#ifndef WENLOX_TOOLS_VIEW_REQUESTPATH_H
-#define WENLOX_TOOLS_VIEW_REQUESTPATH_H
+#ifndef WENLOX_TOOLS_WEB_REQUESTPATH_H
+#define WENLOX_TOOLS_WEB_REQUESTPATH_H
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
-namespace wenlox::tools::view {
+namespace wenlox::tools::web {
 
 // The path of a request target with its percent escapes decoded and its query
 // and fragment removed; nothing for a malformed escape, an encoded zero byte
@@ -27,6 +27,6 @@ std::string encodePath(const std::string& relative);
 // The Content-Type for a file name, by its extension.
 std::string mimeTypeFor(const std::filesystem::path& file);
 
-}  // namespace wenlox::tools::view
+}  // namespace wenlox::tools::web
 
 #endif

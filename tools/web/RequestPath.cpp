@@ -5,7 +5,7 @@
 #include <map>
 #include <system_error>
 
-namespace wenlox::tools::view {
+namespace wenlox::tools::web {
 
 namespace {
 
@@ -115,4 +115,4 @@ std::string mimeTypeFor(const std::filesystem::path& file) {
     return it == kTypes.end() ? "application/octet-stream" : it->second;
 }
 
-}  // namespace wenlox::tools::view
+}  // namespace wenlox::tools::web

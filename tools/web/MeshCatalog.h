@@ -1,7 +1,8 @@
-// The mesh files the page may load: only those that object records name, and
-// the files a named .gltf refers to, all inside the mesh folder.
-#ifndef WENLOX_TOOLS_VIEW_MESHCATALOG_H
-#define WENLOX_TOOLS_VIEW_MESHCATALOG_H
+// The mesh files that may be read, by the view's page and by the channels' scenes alike:
+// only those that object records name, and the files a named .gltf refers to, all inside
+// the mesh folder.
+#ifndef WENLOX_TOOLS_WEB_MESHCATALOG_H
+#define WENLOX_TOOLS_WEB_MESHCATALOG_H
 
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +11,7 @@
 #include <set>
 #include <string>
 
-namespace wenlox::tools::view {
+namespace wenlox::tools::web {
 
 class MeshCatalog {
 public:
@@ -45,6 +46,6 @@ private:
     std::map<std::string, std::set<Owner>> published_;
 };
 
-}  // namespace wenlox::tools::view
+}  // namespace wenlox::tools::web
 
 #endif
