@@ -1,10 +1,7 @@
 #include "ConvertCommand.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <cctype>
 #include <cmath>
-#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -27,17 +24,6 @@ constexpr const char* kDescription =
     "files, both ways, or re-encodes a .mcap file (its compression, its chunk size). OUT is "
     "written as OUT.partial and renamed once it is whole; after an error or Ctrl-C no OUT is "
     "left. --from and --to keep a time range; --summary tells what IN holds.";
-
-enum class FileKind { rec, mcap, unknown };
-
-FileKind kindByExtension(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    if (extension == ".mcap") return FileKind::mcap;
-    if (extension == ".rec") return FileKind::rec;
-    return FileKind::unknown;
-}
 
 struct Converted {
     uint64_t messages = 0;
@@ -72,7 +58,7 @@ Converted convert(const ConvertOptions& options, RecordingKind input, const Stop
     Converted converted;
     {
         std::unique_ptr<MessageOutput> output =
-            kindByExtension(options.outputPath) == FileKind::mcap
+            recordingKindByName(options.outputPath) == RecordingKind::mcap
                 ? mcapOutput(partial.path(), options.recording)
                 : recOutput(partial.path());
         const TimeRange range(options);
@@ -168,7 +154,7 @@ std::optional<int> parseConvertCommandLine(int argc, char** argv, ConvertOptions
         return 1;
     }
     if (options.summary) return std::nullopt;
-    if (kindByExtension(options.outputPath) == FileKind::unknown) {
+    if (!recordingKindByName(options.outputPath)) {
         err << "wenlox-convert: OUT must end in .mcap or .rec, not " << options.outputPath << '\n';
         return 1;
     }
@@ -178,7 +164,10 @@ std::optional<int> parseConvertCommandLine(int argc, char** argv, ConvertOptions
 int runConvert(const ConvertOptions& options, std::ostream& out, std::ostream& err,
                const StopRequest& stop) {
     try {
-        const RecordingKind input = recordingKindOf(options.inputPath);
+        const RecordingFileKind file = recordingFileKindOf(options.inputPath);
+        // Nothing is written from a file that is no recording.
+        if (!file.unlike.empty()) throw ToolError("read recording", options.inputPath, file.unlike);
+        const RecordingKind input = file.kind;
         if (options.summary) {
             const ReadEnd end = summarise(options, input, stop, out);
             if (!end.damaged) return 0;

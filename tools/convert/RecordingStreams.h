@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "InputKind.h"
+#include "tools/common/RecordingFileKind.h"
 #include "tools/formats/McapRecording.h"
 
 namespace wenlox::tools {

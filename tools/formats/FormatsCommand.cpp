@@ -1,8 +1,6 @@
 #include "FormatsCommand.h"
 
 #include <CLI/CLI.hpp>
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +8,7 @@
 #include "McapRecordingSink.h"
 #include "RawReplay.h"
 #include "RotationOptions.h"
+#include "tools/common/RecordingFileKind.h"
 #include "tools/common/ToolError.h"
 #include "tools/web/Endpoint.h"
 
@@ -73,10 +72,7 @@ void addFormatsOptions(CLI::App& app, FormatsCommandOptions& options) {
 }
 
 bool isMcapPath(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return extension == ".mcap";
+    return recordingKindByName(path) == RecordingKind::mcap;
 }
 
 std::unique_ptr<FollowedFeed> startFeed(const FormatsCommandOptions& options,
@@ -129,7 +125,7 @@ ContainerRecorder mcapRecorder(const FormatsCommandOptions& options, const std::
 namespace {
 
 // The file opened as a .rec first, so that a FIFO or a file of the wrong kind is met as
-// everywhere else; a regular file with the container's magic is then read as one.
+// everywhere else; one that the file-kind rule then calls a .mcap is read as one.
 class AnyRecording : public RecordingInput {
 public:
     AnyRecording(const std::string& path, const StopRequest& stopRequested)

@@ -8,10 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "tools/common/RecordingFileKind.h"
+
 namespace wenlox::tools::formats::mcap {
 
-constexpr unsigned char kMagic[8] = {0x89, 'M', 'C', 'A', 'P', '0', '\r', '\n'};
-constexpr std::size_t kMagicLength = sizeof(kMagic);
+// The file-kind rule tells a .mcap recording by its magic.
+constexpr const unsigned char* kMagic = kMcapMagic;
+constexpr std::size_t kMagicLength = sizeof(kMcapMagic);
 // Opcode and content length before every record's content.
 constexpr std::size_t kRecordPrefixLength = 1 + 8;
 // The footer's content: summary_start, summary_offset_start, summary_crc.

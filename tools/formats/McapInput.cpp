@@ -1,10 +1,10 @@
 #include "McapInput.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <fstream>
 
 #include "Channels.h"
+#include "tools/common/RecordingFileKind.h"
 #include "tools/common/ToolError.h"
 
 namespace wenlox::tools::formats {
@@ -24,8 +24,7 @@ RawStreamBuffer::int_type RawStreamBuffer::underflow() {
 }
 
 McapStreamFile::McapStreamFile(const std::string& path) : path_(path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error) || !looksLikeMcap(path)) return;
+    if (recordingFileKindOf(path).kind != RecordingKind::mcap) return;
     errno = 0;
     auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
     if (!*file) throw ToolError("open recording", path, lastFileErrorText());

@@ -32,9 +32,9 @@ private:
 };
 
 // A .mcap recording, read as the stream it recorded through its /wenlox/raw channel. Only a
-// regular file that starts with the container's magic is opened (a FIFO is left unread for
-// the tools' own reader); otherwise the object is false and the caller reads the file as a
-// .rec. Throws ToolError when the file cannot be opened.
+// file that tools/common/RecordingFileKind.h calls a .mcap is opened (a FIFO is left unread
+// for the tools' own reader); otherwise the object is false and the caller reads the file
+// as a .rec. Throws ToolError when the file cannot be opened or can be no recording.
 class McapStreamFile {
 public:
     explicit McapStreamFile(const std::string& path);

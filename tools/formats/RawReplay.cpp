@@ -1,11 +1,9 @@
 #include "RawReplay.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 
 #include "Channels.h"
-#include "McapFormat.h"
 #include "McapReader.h"
 #include "tools/common/ToolError.h"
 
@@ -40,14 +38,6 @@ RawReplaySummary replayRawFile(const std::string& path, const RawMessageHandler&
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ToolError("open recording", path, lastFileErrorText());
     return replayRawMessages(in, path, handler);
-}
-
-bool looksLikeMcap(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    char magic[mcap::kMagicLength] = {};
-    in.read(magic, sizeof(magic));
-    return in.gcount() == static_cast<std::streamsize>(sizeof(magic)) &&
-           std::memcmp(magic, mcap::kMagic, sizeof(magic)) == 0;
 }
 
 }  // namespace wenlox::tools::formats

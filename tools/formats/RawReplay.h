@@ -41,9 +41,6 @@ RawReplaySummary replayRawMessages(std::istream& in, const std::string& name,
                                    const RawMessageHandler& handler);
 RawReplaySummary replayRawFile(const std::string& path, const RawMessageHandler& handler);
 
-// True when the file starts with the container's magic.
-bool looksLikeMcap(const std::string& path);
-
 }  // namespace wenlox::tools::formats
 
 #endif
