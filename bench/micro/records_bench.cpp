@@ -2,57 +2,27 @@
 // does around each coordinate record besides the send.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <vector>
 
 #include "records/Records.h"
+#include "tests/support/RecordBuilders.h"
 
 namespace {
-
-SimInitializationData simulationRecord() {
-    SimInitializationData record;
-    record.time = 0;
-    record.duration = 10000;
-    record.objectCount = 3;
-    std::strcpy(record.simulationName, "bench simulation");
-    return record;
-}
-
-ObjectInitializationData objectRecord() {
-    ObjectInitializationData record;
-    record.objectIndex = 1;
-    record.parentIndex = 255;
-    record.updateRate = 100;
-    std::strcpy(record.meshName, "meshes/airframe.obj");
-    std::strcpy(record.objectName, "airframe");
-    for (int i = 0; i < 9; ++i) record.geometry[i] = 0.5f * static_cast<float>(i);
-    return record;
-}
-
-CoordinateData coordinateRecord() {
-    CoordinateData record;
-    record.time = 1234;
-    record.objectIndex = 2;
-    record.attributes[0] = 1;
-    record.attributes[1] = 2;
-    record.attributes[2] = 3;
-    for (int i = 0; i < 6; ++i) record.values[i] = 1.25f * static_cast<float>(i);
-    return record;
-}
 
 template <class Record>
 Record exampleOf();
 template <>
 SimInitializationData exampleOf<SimInitializationData>() {
-    return simulationRecord();
+    return wenlox::test::simulationRecord("bench simulation", 3);
 }
 template <>
 ObjectInitializationData exampleOf<ObjectInitializationData>() {
-    return objectRecord();
+    return wenlox::test::objectRecord(1, "airframe", 255, "meshes/airframe.obj",
+                                      {0, 0.5f, 1, 1.5f, 2, 2.5f, 3, 3.5f, 4});
 }
 template <>
 CoordinateData exampleOf<CoordinateData>() {
-    return coordinateRecord();
+    return wenlox::test::coordinateRecord(1234, 2, {0, 1.25f, 2.5f, 3.75f, 5, 6.25f});
 }
 
 template <class Record>

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -18,6 +18,7 @@
 
 #include "bench/platform/LoopbackSocket.h"
 #include "records/Records.h"
+#include "tests/support/RecordBuilders.h"
 #include "tools/common/ToolError.h"
 #include "tools/publish/NatsLink.h"
 
@@ -57,16 +58,12 @@ void playBlock(int port, int steps, Arrivals& arrivals) {
     }
     if (!socket.valid()) throw std::runtime_error("no receiver on port " + std::to_string(port));
     socket.setNoDelay(true);
-    SimInitializationData simulation;
-    std::strncpy(simulation.simulationName, "latency", sizeof simulation.simulationName - 1);
-    simulation.objectCount = kObjects;
+    SimInitializationData simulation = wenlox::test::simulationRecord("latency", kObjects);
     sendRecord(socket, simulation);
     for (int i = 0; i < kObjects; ++i) {
-        ObjectInitializationData object;
-        object.objectIndex = static_cast<uint8_t>(i);
-        object.parentIndex = 255;
-        std::snprintf(object.objectName, sizeof object.objectName, "object%d", i);
-        object.updateRate = 100;
+        ObjectInitializationData object =
+            wenlox::test::objectRecord(i, "object" + std::to_string(i));
+        object.updateRate = 1000 / kStepMs;
         sendRecord(socket, object);
     }
     const Clock::time_point start = Clock::now() + std::chrono::milliseconds(100);
@@ -74,10 +71,8 @@ void playBlock(int port, int steps, Arrivals& arrivals) {
         std::this_thread::sleep_until(start + std::chrono::milliseconds(step * kStepMs));
         arrivals.note(arrivals.sent, step);
         for (int i = 0; i < kObjects; ++i) {
-            CoordinateData coordinate;
-            coordinate.time = step * kStepMs;
-            coordinate.objectIndex = static_cast<uint8_t>(i);
-            coordinate.values[0] = static_cast<float>(step);
+            CoordinateData coordinate =
+                wenlox::test::coordinateRecord(step * kStepMs, i, {static_cast<float>(step)});
             sendRecord(socket, coordinate);
         }
     }

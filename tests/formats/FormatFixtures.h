@@ -2,8 +2,6 @@
 #ifndef WENLOX_TESTS_FORMATS_FORMATFIXTURES_H
 #define WENLOX_TESTS_FORMATS_FORMATFIXTURES_H
 
-#include <cstring>
-#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -11,46 +9,13 @@
 
 #include "records/Records.h"
 #include "records/WireFormat.h"
+#include "tests/support/RecordBuilders.h"
 #include "tools/formats/McapRecording.h"
 #include "tools/formats/RunMessages.h"
 
 namespace wenlox::test {
 
 namespace formats = wenlox::tools::formats;
-
-inline SimInitializationData simulationRecord(const std::string& name, int objects) {
-    SimInitializationData record;
-    std::strncpy(record.simulationName, name.c_str(), sizeof record.simulationName - 1);
-    record.duration = 2000;
-    record.objectCount = static_cast<uint8_t>(objects);
-    return record;
-}
-
-inline ObjectInitializationData objectRecord(int index, const std::string& name, int parent = 255,
-                                             std::initializer_list<float> geometry = {},
-                                             const std::string& mesh = "") {
-    ObjectInitializationData record;
-    record.objectIndex = static_cast<uint8_t>(index);
-    record.parentIndex = static_cast<uint8_t>(parent);
-    std::strncpy(record.objectName, name.c_str(), sizeof record.objectName - 1);
-    std::strncpy(record.meshName, mesh.c_str(), sizeof record.meshName - 1);
-    int i = 0;
-    for (float value : geometry) record.geometry[i++] = value;
-    record.updateRate = 50;
-    return record;
-}
-
-inline CoordinateData coordinateRecord(int32_t time, int index,
-                                       std::initializer_list<float> values = {}) {
-    CoordinateData record;
-    record.time = time;
-    record.objectIndex = static_cast<uint8_t>(index);
-    int i = 0;
-    for (float value : values) record.values[i++] = value;
-    record.attributes[0] = static_cast<uint8_t>(index);
-    record.attributes[2] = 0xA5;
-    return record;
-}
 
 template <class Record>
 std::string messageOf(Record record) {

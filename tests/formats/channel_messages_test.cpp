@@ -65,7 +65,8 @@ TEST_F(ChannelMessages, RecordChannelsCarryTheReceiversJsonLinesText) {
     const float tiny = std::numeric_limits<float>::denorm_min();
     SimInitializationData simulation = simulationRecord("n\xe9me \"q\"\x01", 2);
     EXPECT_EQ(textOn(add(simulation), Topic::simulation), recordAsJson(simulation));
-    ObjectInitializationData object = objectRecord(1, "arm", 0, {nan, inf, -inf, max, tiny, -0.0f});
+    ObjectInitializationData object =
+        objectRecord(1, "arm", 0, "", {nan, inf, -inf, max, tiny, -0.0f});
     EXPECT_EQ(textOn(add(object), Topic::objects), recordAsJson(object));
     const std::vector<std::array<float, 6>> values{
         {nan, inf, -inf, 0, -0.0f, 1},
@@ -110,7 +111,7 @@ TEST_F(ChannelMessages, TransformsOfOneTimeStampShareAMessage) {
 
 TEST_F(ChannelMessages, ObjectGetsAFrameUnderItsParentAndAnEntityInIt) {
     add(objectRecord(0, "base"));
-    auto messages = add(objectRecord(1, "arm", 0, {2, 0, 0.5f, 0.1f, 0.2f, 0.3f}));
+    auto messages = add(objectRecord(1, "arm", 0, "", {2, 0, 0.5f, 0.1f, 0.2f, 0.3f}));
 
     json transform = only(messages, Topic::transforms)["transforms"][0];
     EXPECT_EQ(transform["parent_frame_id"], "base");
@@ -179,8 +180,8 @@ TEST_F(ChannelMessages, MeshFromTheMeshFolderIsEmbedded) {
     options.meshDir = WENLOX_MESH_FIXTURES;
     RunMessages withMeshes(options);
     std::vector<TopicMessage> out;
-    withMeshes.add(objectRecord(0, "wedge", 255, {}, "wedge.stl"), out);
-    withMeshes.add(objectRecord(1, "escape", 255, {}, "../wedge.stl"), out);
+    withMeshes.add(objectRecord(0, "wedge", 255, "wedge.stl"), out);
+    withMeshes.add(objectRecord(1, "escape", 255, "../wedge.stl"), out);
     std::ifstream file(std::string(WENLOX_MESH_FIXTURES) + "/wedge.stl", std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 

@@ -48,7 +48,7 @@ protected:
             hub.apply(eventOn(wenlox::test::objectRecord(i, name + std::to_string(i)), connection));
     }
     void sample(int connection, int32_t time, int index, float x) {
-        hub.apply(eventOn(wenlox::test::coordinateRecord(time, index, x), connection));
+        hub.apply(eventOn(wenlox::test::coordinateRecord(time, index, {x}), connection));
     }
     void flush() {
         hub.endOfBatch();
@@ -187,7 +187,7 @@ TEST_P(HistoryBound, LateBrowserGetsWhatTheBoundsLeave) {
             hub.apply(view::RunEnded{word[1] - 'a' + 1});
             continue;
         }
-        hub.apply(eventOn(wenlox::test::coordinateRecord(std::stoi(word.substr(1)), 0, 1.0f),
+        hub.apply(eventOn(wenlox::test::coordinateRecord(std::stoi(word.substr(1)), 0, {1.0f}),
                           word[0] - 'a' + 1));
     }
     hub.endOfBatch();

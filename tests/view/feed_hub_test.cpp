@@ -50,7 +50,7 @@ protected:
     // One time step: a coordinate per object, as the blocks send them.
     void step(int32_t time, int objects) {
         for (int i = 0; i < objects; ++i)
-            hub.apply(eventOf(coordinateRecord(time, i, time / 10.0f)));
+            hub.apply(eventOf(coordinateRecord(time, i, {time / 10.0f})));
     }
 
     FeedHub hub;
@@ -121,7 +121,7 @@ TEST(HubHistoryBytes, HistoryStaysWithinItsBytesButKeepsTheNewestFrame) {
     hub.apply(view::RunStarted{1});
     hub.apply(eventOf(simulationRecord("demo", 1)));
     hub.apply(eventOf(objectRecord(0, "o0")));
-    for (int32_t t = 0; t < 10; ++t) hub.apply(eventOf(coordinateRecord(t, 0, 1.0f)));
+    for (int32_t t = 0; t < 10; ++t) hub.apply(eventOf(coordinateRecord(t, 0, {1.0f})));
     hub.endOfBatch();
     hub.endOfBatch();
     std::vector<json> late = drain(hub, hub.join());
@@ -135,7 +135,7 @@ TEST(HubHistoryBytes, HistoryStaysWithinItsBytesButKeepsTheNewestFrame) {
     FeedHub tiny(view::FeedMode::live, view::FeedLimits{600000, 1, 512}, nullptr);
     tiny.apply(eventOf(simulationRecord("demo", 1)));
     tiny.apply(eventOf(objectRecord(0, "o0")));
-    tiny.apply(eventOf(coordinateRecord(0, 0, 1.0f)));
+    tiny.apply(eventOf(coordinateRecord(0, 0, {1.0f})));
     tiny.endOfBatch();
     tiny.endOfBatch();
     EXPECT_EQ(typesOf(drain(tiny, tiny.join())),

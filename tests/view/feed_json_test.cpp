@@ -84,7 +84,7 @@ TEST(FeedNames, QuotesControlsAndInvalidBytesStayOneValidString) {
 }
 
 TEST(FeedNumbers, NonFiniteValuesTravelAsNull) {
-    CoordinateData record = wenlox::test::coordinateRecord(5, 1, std::nanf(""));
+    CoordinateData record = wenlox::test::coordinateRecord(5, 1, {std::nanf("")});
     record.values[1] = std::numeric_limits<float>::infinity();
     record.values[2] = -std::numeric_limits<float>::infinity();
     json values = frameOf(record)["objects"][0]["values"];
@@ -96,7 +96,7 @@ TEST(FeedNumbers, NonFiniteValuesTravelAsNull) {
 
 TEST(FeedNumbers, ExtremesAndNegativeZeroReadBackToTheSameFloat) {
     const float cases[] = {-0.0f, FLT_MAX, -FLT_MAX, FLT_MIN, FLT_TRUE_MIN, 0.1f};
-    CoordinateData record = wenlox::test::coordinateRecord(INT32_MIN, 255, 0.0f);
+    CoordinateData record = wenlox::test::coordinateRecord(INT32_MIN, 255, {0.0f});
     std::memcpy(record.values, cases, sizeof cases);
     record.attributes[0] = 255;
     json frame = frameOf(record);

@@ -77,7 +77,8 @@ TEST(LiveViewFeed, LateBrowserGetsHelloInitHistoryAndThenLiveFramesInOrder) {
     TempFolder folder;
     view::LiveView view(optionsIn(folder));
     announce(view, 1);
-    for (int32_t t = 0; t < 5; ++t) view.record(wenlox::test::coordinateRecord(t * 10, 0, t));
+    for (int32_t t = 0; t < 5; ++t)
+        view.record(wenlox::test::coordinateRecord(t * 10, 0, {static_cast<float>(t)}));
     ASSERT_TRUE(waitUntil([&] { return view.stats().framesSent == 5; }));
 
     FeedClient late(view.port());
@@ -89,7 +90,7 @@ TEST(LiveViewFeed, LateBrowserGetsHelloInitHistoryAndThenLiveFramesInOrder) {
     EXPECT_EQ(init["objects"][0]["meshUrl"], "/mesh/arm.stl");
     for (int seq = 0; seq < 5; ++seq) EXPECT_EQ(nextJson(late)["seq"], seq);
 
-    view.record(wenlox::test::coordinateRecord(50, 0, 5));
+    view.record(wenlox::test::coordinateRecord(50, 0, {5}));
     json live = nextJson(late);
     EXPECT_EQ(live["seq"], 5);
     EXPECT_EQ(live["objects"][0]["values"][0], 5.0);
@@ -114,7 +115,7 @@ TEST(LiveViewFeed, RunsOfConnectionsSideBySideAllReachTheBrowser) {
         // Both run at once, so that their records interleave in the hand-over.
         waitUntil([&] { return started == 2; });
         for (int32_t step = 0; step < kSteps; ++step)
-            view.record(wenlox::test::coordinateRecord(step * 10, 0, connection * 1000.0f + step),
+            view.record(wenlox::test::coordinateRecord(step * 10, 0, {connection * 1000.0f + step}),
                         connection);
     };
     std::thread first(simulate, 7, "first");
@@ -136,7 +137,7 @@ TEST(LiveViewFeed, RunsOfConnectionsSideBySideAllReachTheBrowser) {
     ASSERT_EQ(runOf.size(), 2u);
     EXPECT_EQ(ended, runOf["second"]);
     // The first goes on.
-    view.record(wenlox::test::coordinateRecord(kSteps * 10, 0, 0), 7);
+    view.record(wenlox::test::coordinateRecord(kSteps * 10, 0, {0}), 7);
     ASSERT_TRUE(waitUntil([&] { return view.stats().framesSent == 2 * kSteps + 1; }));
     for (json message = nextJson(browser); message["type"] == "frame";) {
         frames[message["run"]].push_back(message);
@@ -181,8 +182,8 @@ TEST(LiveViewFeed, BrowserThatNeverReadsLosesOnlyItsOwnFramesAndNeverInit) {
     // however slow this machine, stays within its queue.
     bool readerKeptUp = true;
     for (int32_t step = 0; step < kFrames && readerKeptUp; ++step) {
-        view.record(wenlox::test::coordinateRecord(step, 0, step));
-        view.record(wenlox::test::coordinateRecord(step, 1, -step));
+        view.record(wenlox::test::coordinateRecord(step, 0, {static_cast<float>(step)}));
+        view.record(wenlox::test::coordinateRecord(step, 1, {-static_cast<float>(step)}));
         if (step % 250 == 249)
             readerKeptUp =
                 waitUntil([&] { return seenCount + 1000 >= static_cast<std::size_t>(step); });
@@ -261,7 +262,7 @@ TEST(LiveViewHttp, PageMeshAndFeedAsABrowserSeesThem) {
     TempFolder folder;
     view::LiveView view(optionsIn(folder));
     announce(view, 1);
-    view.record(wenlox::test::coordinateRecord(0, 0, 0));  // init publishes the mesh
+    view.record(wenlox::test::coordinateRecord(0, 0, {0}));  // init publishes the mesh
     ASSERT_TRUE(waitUntil([&] { return view.stats().framesSent == 1; }));
 
     wenlox::test::HttpAnswer page = wenlox::test::httpRequest(view.port(), "GET", "/");

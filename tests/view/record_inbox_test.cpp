@@ -48,7 +48,7 @@ void pushScript(view::RecordInbox& inbox, const std::string& script) {
                 eventOn(objectRecord(std::stoi(word.substr(4, colon - 4)), word.substr(colon + 1)),
                         connection));
         } else {
-            inbox.push(eventOn(coordinateRecord(std::stoi(word), 0, 0), connection));
+            inbox.push(eventOn(coordinateRecord(std::stoi(word), 0, {0}), connection));
         }
     }
 }

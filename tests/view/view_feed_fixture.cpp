@@ -57,14 +57,14 @@ void announce(view::LiveView& view) {
 
 void step(view::LiveView& view, int32_t timeMs) {
     const float t = timeMs / 1000.0f;
-    CoordinateData base = wenlox::test::coordinateRecord(timeMs, 0, t);
+    CoordinateData base = wenlox::test::coordinateRecord(timeMs, 0, {t});
     view.record(base);
-    CoordinateData arm = wenlox::test::coordinateRecord(timeMs, 1, 1.0f);
+    CoordinateData arm = wenlox::test::coordinateRecord(timeMs, 1, {1.0f});
     arm.values[2] = 0.5f;
     arm.values[5] = t;  // turns about its own Z
     arm.attributes[0] = 7;
     view.record(arm);
-    CoordinateData other = wenlox::test::coordinateRecord(timeMs, 2, -2.0f);
+    CoordinateData other = wenlox::test::coordinateRecord(timeMs, 2, {-2.0f});
     other.values[1] = 2.0f * std::sin(t);
     view.record(other);
 }
