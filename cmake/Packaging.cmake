@@ -181,8 +181,15 @@ function(wenlox_packages)
   set(WENLOX_README_CONVERT "")
   set(WENLOX_DEB_CONVERT "")
   if(TARGET wenlox-convert)
+    # A line of its own, ended as the text's platform ends lines: configure_file converts the
+    # template's own lines, not line breaks inside a value.
+    if(WIN32)
+      set(line_end "\r\n")
+    else()
+      set(line_end "\n")
+    endif()
     set(WENLOX_README_CONVERT
-        "\n  wenlox-convert${WENLOX_README_EXE}  converts, cuts and summarises recordings (.rec, .mcap)")
+        "${line_end}  wenlox-convert${WENLOX_README_EXE}  converts, cuts and summarises recordings (.rec, .mcap)")
     set(WENLOX_DEB_CONVERT "\nwenlox-convert turns recordings into MCAP files and back.")
   endif()
   foreach(text README LICENSE THIRD-PARTY)
