@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "McapFormat.h"
 #include "tools/common/ToolError.h"
@@ -49,11 +50,56 @@ McapWriter::McapWriter(std::ostream& out, std::string name, McapWriterOptions op
 }
 
 McapWriter::~McapWriter() {
-    if (closed_) return;
-    try {
-        close();
-    } catch (const ToolError&) {
-        // A destructor cannot report; a caller who cares calls close itself.
+    if (!closed_) {
+        try {
+            close();
+        } catch (const ToolError&) {
+            // A destructor cannot report; a caller who cares calls close itself.
+        }
+    }
+    if (!chunkThread_.joinable()) return;
+    {
+        std::lock_guard<std::mutex> lock(chunkMutex_);
+        stopping_ = true;
+    }
+    chunkChanged_.notify_all();
+    chunkThread_.join();
+}
+
+void McapWriter::handChunkOver() {
+    std::unique_lock<std::mutex> lock(chunkMutex_);
+    chunkChanged_.wait(lock, [this] { return !handedOver_; });
+    if (chunkError_) std::rethrow_exception(std::exchange(chunkError_, nullptr));
+    handedOver_ = std::move(chunk_);
+    chunk_ = Chunk();
+    ++chunksClosed_;
+    if (!chunkThread_.joinable()) chunkThread_ = std::thread([this] { writeChunksWhileRunning(); });
+    lock.unlock();
+    chunkChanged_.notify_all();
+}
+
+void McapWriter::waitForChunkThread() {
+    std::unique_lock<std::mutex> lock(chunkMutex_);
+    chunkChanged_.wait(lock, [this] { return !handedOver_; });
+    if (chunkError_) std::rethrow_exception(std::exchange(chunkError_, nullptr));
+}
+
+void McapWriter::writeChunksWhileRunning() {
+    std::unique_lock<std::mutex> lock(chunkMutex_);
+    for (;;) {
+        chunkChanged_.wait(lock, [this] { return handedOver_ || stopping_; });
+        if (!handedOver_) return;
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            writeChunk(*handedOver_);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        if (error && !chunkError_) chunkError_ = error;
+        handedOver_.reset();
+        chunkChanged_.notify_all();
     }
 }
 
@@ -156,7 +202,7 @@ void McapWriter::writeMessage(uint16_t channelId, uint64_t logTime, uint64_t pub
     firstTime_ = std::min(firstTime_, logTime);
     lastTime_ = std::max(lastTime_, logTime);
 
-    if (chunk_.records.size() >= options_.chunkBytes) return flushChunk();
+    if (chunk_.records.size() >= options_.chunkBytes) return handChunkOver();
     flushIfDue();
 }
 
@@ -165,13 +211,23 @@ void McapWriter::flushIfDue() {
 }
 
 void McapWriter::flushChunk() {
-    if (chunk_.empty()) return;
-    const std::string compressed = compress(options_.compression, chunk_.records);
+    if (!chunk_.empty()) {
+        waitForChunkThread();
+        Chunk chunk = std::move(chunk_);
+        chunk_ = Chunk();
+        ++chunksClosed_;
+        writeChunk(chunk);
+    }
+    waitForChunkThread();
+}
+
+void McapWriter::writeChunk(const Chunk& chunk) {
+    const std::string compressed = compress(options_.compression, chunk.records);
     FieldWriter content;
-    content.u64(chunk_.startTime);
-    content.u64(chunk_.endTime);
-    content.u64(chunk_.records.size());
-    content.u32(crcUpdate(0, chunk_.records));
+    content.u64(chunk.startTime);
+    content.u64(chunk.endTime);
+    content.u64(chunk.records.size());
+    content.u32(crcUpdate(0, chunk.records));
     content.string(compressionName(options_.compression));
     content.u64(compressed.size());
     content.raw(compressed);
@@ -181,7 +237,7 @@ void McapWriter::flushChunk() {
 
     FieldWriter indexOffsets;
     const uint64_t indexesStart = position_;
-    for (const auto& [channelId, entries] : chunk_.index) {
+    for (const auto& [channelId, entries] : chunk.index) {
         FieldWriter index;
         index.u16(channelId);
         index.u32(static_cast<uint32_t>(entries.size() * 16));
@@ -195,8 +251,8 @@ void McapWriter::flushChunk() {
     }
 
     FieldWriter chunkIndex;
-    chunkIndex.u64(chunk_.startTime);
-    chunkIndex.u64(chunk_.endTime);
+    chunkIndex.u64(chunk.startTime);
+    chunkIndex.u64(chunk.endTime);
     chunkIndex.u64(chunkStart);
     chunkIndex.u64(chunkRecord.size());
     chunkIndex.u32(static_cast<uint32_t>(indexOffsets.size()));
@@ -204,10 +260,9 @@ void McapWriter::flushChunk() {
     chunkIndex.u64(position_ - indexesStart);
     chunkIndex.string(compressionName(options_.compression));
     chunkIndex.u64(compressed.size());
-    chunkIndex.u64(chunk_.records.size());
+    chunkIndex.u64(chunk.records.size());
     chunkIndexes_.push_back(mcap::record(mcap::kChunkIndex, chunkIndex.bytes()));
 
-    chunk_ = Chunk();
     out_.flush();
     if (!out_) throw ToolError("write recording", name_, lastFileErrorText());
 }

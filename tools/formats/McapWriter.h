@@ -5,19 +5,27 @@
 //
 // A chunk is closed when it holds `chunkBytes` of records, or when it is `chunkAge` old at
 // the next write or flushIfDue; each closed chunk is handed to the operating system at
-// once, so a file cut off by a crash keeps every whole chunk. Schemas and channels are
+// once, so a file cut off by a crash keeps every whole chunk. A chunk closed by its size is
+// compressed and written on a thread of the writer's own while the next one fills (one at a
+// time: the next to close waits for it); every other call that writes waits for it first,
+// and a write that failed there is thrown by the next call. Schemas and channels are
 // written outside chunks, ahead of any message that uses them, so that a reader of a cut
 // file knows every channel it meets.
 #ifndef WENLOX_TOOLS_FORMATS_MCAPWRITER_H
 #define WENLOX_TOOLS_FORMATS_MCAPWRITER_H
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <map>
+#include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "Compression.h"
@@ -63,7 +71,7 @@ public:
 
     void close();
     bool closed() const { return closed_; }
-    uint64_t chunksWritten() const { return chunkIndexes_.size(); }
+    uint64_t chunksWritten() const { return chunksClosed_; }
 
 private:
     struct Chunk {
@@ -75,6 +83,12 @@ private:
         bool empty() const { return records.empty(); }
     };
 
+    // Hands the open chunk to the chunk thread, once the one before it is written.
+    void handChunkOver();
+    // Waits until the chunk thread is idle; throws what failed there.
+    void waitForChunkThread();
+    void writeChunksWhileRunning();
+    void writeChunk(const Chunk& chunk);
     void emit(const std::string& bytes);
     void emitSummaryGroup(uint8_t opcode, const std::vector<std::string>& records,
                           std::vector<std::string>& offsets);
@@ -99,6 +113,16 @@ private:
     uint64_t firstTime_ = UINT64_MAX;
     uint64_t lastTime_ = 0;
     Chunk chunk_;
+    uint64_t chunksClosed_ = 0;
+
+    // The chunk being written on the chunk thread, which alone touches the output and the
+    // summary's records while it holds one.
+    std::mutex chunkMutex_;
+    std::condition_variable chunkChanged_;
+    std::optional<Chunk> handedOver_;
+    bool stopping_ = false;
+    std::exception_ptr chunkError_;
+    std::thread chunkThread_;
 };
 
 }  // namespace wenlox::tools::formats
