@@ -118,14 +118,14 @@ std::optional<TopicMessage> RunMessages::startRun() {
     return deletion;
 }
 
-void RunMessages::add(const SimData& record, std::vector<TopicMessage>& out) {
+void RunMessages::add(const SimData& record, std::vector<TopicMessage>& out, bool withCoordinates) {
     switch (record.getType()) {
     case kSimInitializationType:
         return addSimulation(static_cast<const SimInitializationData&>(record), out);
     case kObjectInitializationType:
         return addObject(static_cast<const ObjectInitializationData&>(record), out);
     case kCoordinateType:
-        return addCoordinates(static_cast<const CoordinateData&>(record), out);
+        return addCoordinates(static_cast<const CoordinateData&>(record), out, withCoordinates);
     default:
         return;
     }
@@ -191,7 +191,8 @@ void RunMessages::addObject(const ObjectInitializationData& record,
     moved(record.objectIndex, time);
 }
 
-void RunMessages::addCoordinates(const CoordinateData& record, std::vector<TopicMessage>& out) {
+void RunMessages::addCoordinates(const CoordinateData& record, std::vector<TopicMessage>& out,
+                                 bool withCoordinates) {
     const uint64_t time = nanosecondsOf(record.time);
     auto& object = objects_[record.objectIndex];
     closeTimeStampBefore(time, out);
@@ -205,9 +206,8 @@ void RunMessages::addCoordinates(const CoordinateData& record, std::vector<Topic
         object->transformTime = time;
         moved(record.objectIndex, time);
     }
-    TopicMessage coordinates{Topic::coordinates, time, recordText(record)};
-    if (object) object->lastCoordinates = coordinates;
-    out.push_back(std::move(coordinates));
+    if (object) object->lastCoordinates.emplace(record);
+    if (withCoordinates) out.push_back({Topic::coordinates, time, recordText(record)});
 }
 
 Json RunMessages::entityFor(const ObjectInitializationData& record, const std::string& frame) {
@@ -268,7 +268,9 @@ void RunMessages::currentState(Topic topic, std::vector<TopicMessage>& out) cons
             out.push_back({Topic::objects, 0, object->objectJson});
             break;
         case Topic::coordinates:
-            if (object->lastCoordinates) out.push_back(*object->lastCoordinates);
+            if (const auto& last = object->lastCoordinates)
+                out.push_back({Topic::coordinates, nanosecondsOf(last->record().time),
+                               recordText(last->record())});
             break;
         case Topic::scene:
             list.push_back(object->entity);
