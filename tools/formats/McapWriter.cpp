@@ -203,7 +203,10 @@ void McapWriter::writeMessage(uint16_t channelId, uint64_t logTime, uint64_t pub
     lastTime_ = std::max(lastTime_, logTime);
 
     if (chunk_.records.size() >= options_.chunkBytes) return handChunkOver();
-    flushIfDue();
+    // A recording writes a few messages for every record of a time stamp: the clock is
+    // read once per time stamp.
+    if (logTime != lastLogTime_) flushIfDue();
+    lastLogTime_ = logTime;
 }
 
 void McapWriter::flushIfDue() {

@@ -4,9 +4,9 @@
 // that a reader can seek at once.
 //
 // A chunk is closed when it holds `chunkBytes` of records, or when it is `chunkAge` old at
-// the next write or flushIfDue; each closed chunk is handed to the operating system at
-// once, so a file cut off by a crash keeps every whole chunk. A chunk closed by its size is
-// compressed and written on a thread of the writer's own while the next one fills (one at a
+// the next write of another log time or flushIfDue; each closed chunk is handed to the operating
+// system at once, so a file cut off by a crash keeps every whole chunk. A chunk closed by its size
+// is compressed and written on a thread of the writer's own while the next one fills (one at a
 // time: the next to close waits for it); every other call that writes waits for it first,
 // and a write that failed there is thrown by the next call. Schemas and channels are
 // written outside chunks, ahead of any message that uses them, so that a reader of a cut
@@ -114,6 +114,7 @@ private:
     uint64_t lastTime_ = 0;
     Chunk chunk_;
     uint64_t chunksClosed_ = 0;
+    uint64_t lastLogTime_ = UINT64_MAX;
 
     // The chunk being written on the chunk thread, which alone touches the output and the
     // summary's records while it holds one.

@@ -39,10 +39,11 @@ std::string dumped(const Json& json) {
     return json.dump(-1, ' ', asciiOnly);
 }
 
-std::string transformText(uint64_t time, const std::string& parentJson,
-                          const std::string& childJson, const float (&translation)[3],
-                          const Quaternion& q) {
-    std::string text = "{\"timestamp\":{\"sec\":";
+// Into `text`, whose storage is kept: an object's transform is written anew at every record.
+void writeTransformText(std::string& text, uint64_t time, const std::string& parentJson,
+                        const std::string& childJson, const float (&translation)[3],
+                        const Quaternion& q) {
+    text.assign("{\"timestamp\":{\"sec\":");
     appendInteger(text, static_cast<int64_t>(time / 1000000000u));
     text += ",\"nsec\":";
     appendInteger(text, static_cast<int64_t>(time % 1000000000u));
@@ -65,7 +66,6 @@ std::string transformText(uint64_t time, const std::string& parentJson,
     text += ",\"w\":";
     appendNumber(text, q.w);
     text += "}}";
-    return text;
 }
 
 std::string frameTransformsText(const std::string* transforms, std::size_t count) {
@@ -179,7 +179,8 @@ void RunMessages::addObject(const ObjectInitializationData& record,
     state.entity = entityFor(record, state.frame);
     state.transformTime = time;
     const float origin[3] = {0, 0, 0};
-    state.transform = transformText(time, state.parentJson, state.frameJson, origin, Quaternion{});
+    writeTransformText(state.transform, time, state.parentJson, state.frameJson, origin,
+                       Quaternion{});
 
     closeTimeStampBefore(time, out);
     // An object announced again replaces the one whose transform may be waiting.
@@ -201,8 +202,8 @@ void RunMessages::addCoordinates(const CoordinateData& record, std::vector<Topic
         auto finite = [](float value) { return std::isfinite(value) ? value : 0.0f; };
         const float translation[3] = {finite(v[0]), finite(v[1]), finite(v[2])};
         Quaternion rotation = quaternionFromAngles(v[3], v[4], v[5], options_.rotation);
-        object->transform =
-            transformText(time, object->parentJson, object->frameJson, translation, rotation);
+        writeTransformText(object->transform, time, object->parentJson, object->frameJson,
+                           translation, rotation);
         object->transformTime = time;
         moved(record.objectIndex, time);
     }
