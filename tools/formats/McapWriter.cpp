@@ -49,6 +49,12 @@ McapWriter::McapWriter(std::ostream& out, std::string name, McapWriterOptions op
     emit(mcap::record(mcap::kHeader, header.bytes()));
 }
 
+namespace {
+
+constexpr std::size_t kChunkThreads = 2;
+
+}  // namespace
+
 McapWriter::~McapWriter() {
     if (!closed_) {
         try {
@@ -57,48 +63,65 @@ McapWriter::~McapWriter() {
             // A destructor cannot report; a caller who cares calls close itself.
         }
     }
-    if (!chunkThread_.joinable()) return;
     {
         std::lock_guard<std::mutex> lock(chunkMutex_);
         stopping_ = true;
     }
     chunkChanged_.notify_all();
-    chunkThread_.join();
+    for (std::thread& thread : chunkThreads_) thread.join();
 }
 
 void McapWriter::handChunkOver() {
     std::unique_lock<std::mutex> lock(chunkMutex_);
-    chunkChanged_.wait(lock, [this] { return !handedOver_; });
+    chunkChanged_.wait(lock, [this] { return inFlight_ < kChunkThreads; });
     if (chunkError_) std::rethrow_exception(std::exchange(chunkError_, nullptr));
-    handedOver_ = std::move(chunk_);
+    jobs_.push_back(Job{std::move(chunk_), handedOver_++});
     chunk_ = Chunk();
+    ++inFlight_;
     ++chunksClosed_;
-    if (!chunkThread_.joinable()) chunkThread_ = std::thread([this] { writeChunksWhileRunning(); });
+    while (chunkThreads_.size() < kChunkThreads)
+        chunkThreads_.emplace_back([this] { writeChunksWhileRunning(); });
     lock.unlock();
     chunkChanged_.notify_all();
 }
 
-void McapWriter::waitForChunkThread() {
+void McapWriter::waitForChunkThreads() {
     std::unique_lock<std::mutex> lock(chunkMutex_);
-    chunkChanged_.wait(lock, [this] { return !handedOver_; });
+    chunkChanged_.wait(lock, [this] { return inFlight_ == 0; });
     if (chunkError_) std::rethrow_exception(std::exchange(chunkError_, nullptr));
 }
 
+// Compressing takes most of a chunk's time and needs nothing but the chunk, so two go on
+// at once; writing out takes turns, in the order the chunks closed.
 void McapWriter::writeChunksWhileRunning() {
     std::unique_lock<std::mutex> lock(chunkMutex_);
     for (;;) {
-        chunkChanged_.wait(lock, [this] { return handedOver_ || stopping_; });
-        if (!handedOver_) return;
+        chunkChanged_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
+        if (jobs_.empty()) return;
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
         lock.unlock();
         std::exception_ptr error;
+        Compressed compressed;
         try {
-            writeChunk(*handedOver_);
+            compressed = compressChunk(job.chunk);
         } catch (...) {
             error = std::current_exception();
         }
         lock.lock();
+        chunkChanged_.wait(lock, [&] { return nextToWrite_ == job.number; });
+        lock.unlock();
+        if (!error) {
+            try {
+                writeChunk(job.chunk, compressed);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }
+        lock.lock();
         if (error && !chunkError_) chunkError_ = error;
-        handedOver_.reset();
+        ++nextToWrite_;
+        --inFlight_;
         chunkChanged_.notify_all();
     }
 }
@@ -214,26 +237,27 @@ void McapWriter::flushIfDue() {
 }
 
 void McapWriter::flushChunk() {
-    if (!chunk_.empty()) {
-        waitForChunkThread();
-        Chunk chunk = std::move(chunk_);
-        chunk_ = Chunk();
-        ++chunksClosed_;
-        writeChunk(chunk);
-    }
-    waitForChunkThread();
+    waitForChunkThreads();
+    if (chunk_.empty()) return;
+    Chunk chunk = std::move(chunk_);
+    chunk_ = Chunk();
+    ++chunksClosed_;
+    writeChunk(chunk, compressChunk(chunk));
 }
 
-void McapWriter::writeChunk(const Chunk& chunk) {
-    const std::string compressed = compress(options_.compression, chunk.records);
+McapWriter::Compressed McapWriter::compressChunk(const Chunk& chunk) const {
+    return Compressed{compress(options_.compression, chunk.records), crcUpdate(0, chunk.records)};
+}
+
+void McapWriter::writeChunk(const Chunk& chunk, const Compressed& compressed) {
     FieldWriter content;
     content.u64(chunk.startTime);
     content.u64(chunk.endTime);
     content.u64(chunk.records.size());
-    content.u32(crcUpdate(0, chunk.records));
+    content.u32(compressed.crc);
     content.string(compressionName(options_.compression));
-    content.u64(compressed.size());
-    content.raw(compressed);
+    content.u64(compressed.bytes.size());
+    content.raw(compressed.bytes);
     const uint64_t chunkStart = position_;
     const std::string chunkRecord = mcap::record(mcap::kChunk, content.bytes());
     emit(chunkRecord);
@@ -262,7 +286,7 @@ void McapWriter::writeChunk(const Chunk& chunk) {
     chunkIndex.raw(indexOffsets.bytes());
     chunkIndex.u64(position_ - indexesStart);
     chunkIndex.string(compressionName(options_.compression));
-    chunkIndex.u64(compressed.size());
+    chunkIndex.u64(compressed.bytes.size());
     chunkIndex.u64(chunk.records.size());
     chunkIndexes_.push_back(mcap::record(mcap::kChunkIndex, chunkIndex.bytes()));
 
