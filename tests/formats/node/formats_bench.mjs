@@ -179,7 +179,7 @@ async function paced(args) {
   if (simStatus !== 0) throw new Error(`wenlox-sim exited with ${simStatus}`);
   const summary = (await receiver.line(/^(?:\[\d+\] )? {2}records: .*\((\d+) in all\)/))[1];
   const cpu = cpuSeconds(receiver.child.pid);
-  const transforms = viewer ? viewer.messages(tf).length : 0;
+  const transforms = viewer ? viewer.messages(tf).reduce((sum, message) => sum + message.transforms.length, 0) : 0;
   viewer?.close();
   await stop(receiver);
   return { records: Number(summary), cpu, transforms };
@@ -241,9 +241,9 @@ async function everyOutlet(outlets, seconds) {
   if (outlets.includes('view')) clients.view = await viewClient((await receiver.line(/^live view: (http:\/\/\S+)$/))[1]);
   if (outlets.includes('foxglove')) {
     const viewer = await Viewer.connect((await receiver.line(/^foxglove feed: (ws:\/\/\S+)$/))[1]);
-    const ids = [...viewer.channels.keys()].map((topic) => [topic, viewer.subscribe(topic)]);
+    const ids = new Map([...viewer.channels.keys()].map((topic) => [topic, viewer.subscribe(topic)]));
     await viewer.settled();
-    clients.foxglove = { viewer, tf: ids.find(([topic]) => topic === '/tf')[1] };
+    clients.foxglove = { viewer, coordinates: ids.get('/wenlox/coordinates') };
   }
   const steps = Math.round(seconds * 255);
   const model = writeModel(path.join(work, 'outlets.json'), {
@@ -266,12 +266,12 @@ async function everyOutlet(outlets, seconds) {
     clients.view.close();
   }
   if (clients.foxglove) {
-    const { viewer, tf } = clients.foxglove;
-    const transforms = () => viewer.messages(tf).reduce((sum, message) => sum + message.transforms.length, 0);
+    const { viewer, coordinates: channel } = clients.foxglove;
+    const received = () => viewer.messages(channel).length;
     // The feed has no end of a run to wait for: whatever is still to come has come once
     // every record has, or a few seconds later.
-    await until('every transform', () => transforms() >= coordinates, 5000).catch(() => {});
-    passed.foxglove = transforms();
+    await until('every coordinate record on the feed', () => received() >= coordinates, 5000).catch(() => {});
+    passed.foxglove = received();
     viewer.close();
   }
   await stop(receiver);
@@ -284,29 +284,35 @@ async function everyOutlet(outlets, seconds) {
 }
 
 async function outletsAtOnce() {
-  const seconds = option('--outlet-seconds', 4);
-  console.log(`\nevery outlet at once: wenlox-sim, 256 blocks at 255 samples/s for ${seconds} s in real time, one client of the view's /feed and one Foxglove client subscribed to every channel`);
-  const plain = await everyOutlet([], seconds);
-  const own = plain.cpu / plain.records;
-  console.log('| receiver | coordinates | dropped per outlet | CPU per record | over --format none |');
-  console.log('|---|---|---|---|---|');
-  console.log(`| --format none | ${plain.coordinates} | | ${microseconds(own)} | |`);
-  let sum = 0;
-  const row = (label, run) => {
-    const dropped = Object.entries(run.passed).map(([outlet, count]) => `${outlet} ${run.coordinates - count}`).join(', ');
-    const extra = run.cpu / run.records - own;
-    console.log(`| ${label} | ${run.coordinates} | ${dropped} | ${microseconds(run.cpu / run.records)} | ${microseconds(extra)} |`);
-    return extra;
-  };
-  for (const [label, outlets] of [
+  const seconds = option('--outlet-seconds', 3);
+  const outletRounds = option('--outlet-rounds', 3);
+  console.log(`\nevery outlet at once: wenlox-sim, 256 blocks at 255 samples/s for ${seconds} s in real time, one client of the view's /feed and one Foxglove client subscribed to every channel; ${outletRounds} rounds alternated, medians`);
+  const runs = [
+    ['--format none', []],
     ['--format jsonl', ['jsonl']],
     ['--record run.mcap', ['mcap']],
     ['--view', ['view']],
     ['--foxglove', ['foxglove']],
-  ])
-    sum += row(label, await everyOutlet(outlets, seconds));
-  const all = await everyOutlet(['jsonl', 'mcap', 'view', 'foxglove'], seconds);
-  const together = row('--format jsonl --record run.mcap --view --foxglove', all);
+    ['--format jsonl --record run.mcap --view --foxglove', ['jsonl', 'mcap', 'view', 'foxglove']],
+  ].map(([label, outlets]) => ({ label, outlets, cpu: [], dropped: {}, coordinates: 0 }));
+  for (let round = 0; round < outletRounds; ++round)
+    for (const run of runs) {
+      const result = await everyOutlet(run.outlets, seconds);
+      run.cpu.push(result.cpu / result.records);
+      run.coordinates += result.coordinates;
+      for (const [outlet, count] of Object.entries(result.passed)) run.dropped[outlet] = (run.dropped[outlet] ?? 0) + result.coordinates - count;
+    }
+  const own = median(runs[0].cpu);
+  console.log('| receiver | coordinates, all rounds | dropped per outlet | CPU per record | over --format none |');
+  console.log('|---|---|---|---|---|');
+  let sum = 0;
+  for (const run of runs) {
+    const extra = median(run.cpu) - own;
+    if (run.outlets.length === 1) sum += extra;
+    const dropped = Object.entries(run.dropped).map(([outlet, count]) => `${outlet} ${count}`).join(', ');
+    console.log(`| ${run.label} | ${run.coordinates} | ${dropped} | ${microseconds(median(run.cpu))} | ${run.outlets.length ? microseconds(extra) : ''} |`);
+  }
+  const together = median(runs[runs.length - 1].cpu) - own;
   console.log(`every outlet at once costs ${microseconds(together)} per record over --format none; each alone, added up: ${microseconds(sum)}`);
 }
 
