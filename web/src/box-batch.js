@@ -42,10 +42,19 @@ export class BoxBatch {
     geometry.setAttribute('position', new THREE.BufferAttribute(this.positions, 3));
     geometry.setAttribute('color', new THREE.BufferAttribute(colourValues, 3));
     geometry.setIndex(new THREE.BufferAttribute(index, 1));
-    this.mesh = new THREE.Mesh(geometry, new THREE.MeshStandardMaterial({ vertexColors: true, flatShading: true }));
+    this.looks = {
+      full: new THREE.MeshStandardMaterial({ vertexColors: true, flatShading: true }),
+      // Diffuse light alone, for frames drawn coarse: a third cheaper per pixel in software.
+      coarse: new THREE.MeshLambertMaterial({ vertexColors: true, flatShading: true }),
+    };
+    this.mesh = new THREE.Mesh(geometry, this.looks.full);
     this.mesh.frustumCulled = false;
     // Picked by pick(), not by the scene's raycaster.
     this.mesh.raycast = () => {};
+  }
+
+  drawCoarse(coarse) {
+    this.mesh.material = coarse ? this.looks.coarse : this.looks.full;
   }
 
   // The box of `slot` where `matrix` (a shape's matrixWorld) puts the unit
@@ -93,6 +102,7 @@ export class BoxBatch {
 
   dispose() {
     this.mesh.geometry.dispose();
-    this.mesh.material.dispose();
+    this.looks.full.dispose();
+    this.looks.coarse.dispose();
   }
 }

@@ -235,10 +235,11 @@ function animate(now) {
   if (playback.play !== 'live') lag.notLive();
   // The picture first: the renderer works on it while the page lays out the rest.
   scene.render();
-  const stride = budget.frame(now, draw, scene.trails.slots * settings.trail);
-  if (stride !== scene.trailStride) {
+  const stride = budget.frame(now, draw, scene.trails.slots * settings.trail, scene.nodes.size);
+  if (stride !== scene.trailStride || budget.coarse !== scene.coarse) {
     scene.trailStride = stride;
-    statusBar.showTrailStride(stride);
+    if (budget.coarse !== scene.coarse) scene.drawCoarse(budget.coarse);
+    statusBar.showBudget(stride, budget.coarse);
     playback.dirty = true;
   }
   if (draw) {

@@ -103,8 +103,16 @@ export class ViewScene {
     this.labels = false;
     this.poseStamp = 1;
     this.trailStride = 1; // the trails draw every trailStride-th sample (see DrawBudget)
+    this.coarse = false; // drawn at half the resolution, boxes lit more simply (see DrawBudget)
     this.resize();
     new ResizeObserver(() => this.resize()).observe(container);
+  }
+
+  drawCoarse(coarse) {
+    this.coarse = coarse;
+    this.renderer.setPixelRatio(window.devicePixelRatio * (coarse ? 0.5 : 1));
+    this.boxes?.drawCoarse(coarse);
+    this.resize();
   }
 
   resize() {
@@ -183,6 +191,7 @@ export class ViewScene {
     }
     const entries = [...this.nodes.values()];
     this.boxes = new BoxBatch(entries.map((entry) => colourOf(entry.index)));
+    this.boxes.drawCoarse(this.coarse);
     entries.forEach((entry, i) => (entry.instance = i));
     this.scene.add(this.boxes.mesh);
     this.makeTrails();

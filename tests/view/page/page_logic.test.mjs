@@ -397,28 +397,43 @@ describe('thinned trails', () => {
   });
 
   // Frames 40 ms apart overrun a 60 Hz frame; 10 ms apart are well within it.
-  const run = (budget, count, gap, points, drew = true) => {
-    for (let i = 0; i < count; i++) budget.frame((budget.last ?? 0) + gap, drew, points);
+  const run = (budget, count, gap, points, drew = true, objects = 3) => {
+    for (let i = 0; i < count; i++) budget.frame((budget.last ?? 0) + gap, drew, points, objects);
     return budget.stride;
   };
 
-  test('thin when drawn frames keep overrunning, and only for many points', () => {
+  test('thin when drawn frames keep overrunning, and only for many points; many objects draw coarse first', () => {
     const cases = [
-      ['many points, overrunning', 5, 40, 51200, true, 2],
-      ['few points, overrunning', 50, 40, 600, true, 1],
-      ['frames not drawn', 50, 40, 51200, false, 1],
-      ['within the frame', 50, 10, 51200, true, 1],
-      ['at most 1 in 8', 100, 40, 51200, true, 8],
+      ['many points, overrunning', 5, 40, 51200, 3, true, 2, false],
+      ['few points, overrunning', 50, 40, 600, 3, true, 1, false],
+      ['frames not drawn', 50, 40, 51200, 256, false, 1, false],
+      ['within the frame', 50, 10, 51200, 256, true, 1, false],
+      ['at most 1 in 8', 100, 40, 51200, 3, true, 8, false],
+      ['many objects, few points', 50, 40, 600, 256, true, 1, true],
+      ['many objects and points: coarse, then thinned', 9, 40, 51200, 256, true, 2, true],
     ];
-    for (const [label, count, gap, points, drew, stride] of cases) assert.equal(run(new DrawBudget(), count, gap, points, drew), stride, label);
+    for (const [label, count, gap, points, objects, drew, stride, coarse] of cases) {
+      const budget = new DrawBudget();
+      assert.equal(run(budget, count, gap, points, drew, objects), stride, label);
+      assert.equal(budget.coarse, coarse, `${label}: coarse`);
+    }
   });
 
-  test('come back after calm frames, later each time they were thinned', () => {
+  test('come back after calm frames, later each time they were thinned, the trails before the resolution', () => {
     const budget = new DrawBudget();
     run(budget, 5, 40, 51200);
     assert.equal(budget.stride, 2);
     assert.equal(run(budget, 359, 10, 51200), 2, 'not yet');
     assert.equal(run(budget, 1, 10, 51200), 1);
+
+    const coarse = new DrawBudget();
+    run(coarse, 9, 40, 51200, true, 256);
+    assert.deepEqual([coarse.stride, coarse.coarse], [2, true]);
+    // Two steps given up: 720 calm frames bring each back, the trails first.
+    run(coarse, 720, 10, 51200, true, 256);
+    assert.deepEqual([coarse.stride, coarse.coarse], [1, true]);
+    run(coarse, 720, 10, 51200, true, 256);
+    assert.deepEqual([coarse.stride, coarse.coarse], [1, false]);
   });
 });
 
