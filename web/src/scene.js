@@ -211,10 +211,10 @@ export class ViewScene {
   }
 
   // Each box where its object's shape is, or nowhere when the object is
-  // hidden, has no pose yet or is drawn by its mesh.
+  // hidden, has no pose yet or is drawn by its mesh. The shapes' matrices
+  // are as show() left them: nothing else moves a node.
   placeBoxes() {
     if (!this.boxes) return;
-    this.scene.updateMatrixWorld();
     for (const entry of this.nodes.values()) {
       if (entry.instance < 0) continue;
       const shown = !entry.mesh && !entry.hidden && entry.node.visible;
