@@ -23,8 +23,11 @@ const UNIT_BOX = new THREE.Box3(new THREE.Vector3(-0.5, -0.5, -0.5), new THREE.V
 const scratch = { inverse: new THREE.Matrix4(), ray: new THREE.Ray(), hit: new THREE.Vector3() };
 
 export class BoxBatch {
-  // colours: the box of slot i in colours[i] (0xRRGGBB).
-  constructor(colours) {
+  // colours: the box of slot i in colours[i] (0xRRGGBB); material: one that
+  // takes vertex colours and no normals. The material outlives the batch: a
+  // program let go would be compiled again for the next batch, which a
+  // software renderer takes a long frame over.
+  constructor(colours, material) {
     this.slots = colours.length;
     this.positions = new Float32Array(Math.max(1, this.slots) * CORNERS * 3);
     this.placed = new Array(this.slots).fill(null); // the matrix each box stands at, or null
@@ -42,19 +45,10 @@ export class BoxBatch {
     geometry.setAttribute('position', new THREE.BufferAttribute(this.positions, 3));
     geometry.setAttribute('color', new THREE.BufferAttribute(colourValues, 3));
     geometry.setIndex(new THREE.BufferAttribute(index, 1));
-    this.looks = {
-      full: new THREE.MeshStandardMaterial({ vertexColors: true, flatShading: true }),
-      // Diffuse light alone, for frames drawn coarse: a third cheaper per pixel in software.
-      coarse: new THREE.MeshLambertMaterial({ vertexColors: true, flatShading: true }),
-    };
-    this.mesh = new THREE.Mesh(geometry, this.looks.full);
+    this.mesh = new THREE.Mesh(geometry, material);
     this.mesh.frustumCulled = false;
     // Picked by pick(), not by the scene's raycaster.
     this.mesh.raycast = () => {};
-  }
-
-  drawCoarse(coarse) {
-    this.mesh.material = coarse ? this.looks.coarse : this.looks.full;
   }
 
   // The box of `slot` where `matrix` (a shape's matrixWorld) puts the unit
@@ -102,7 +96,5 @@ export class BoxBatch {
 
   dispose() {
     this.mesh.geometry.dispose();
-    this.looks.full.dispose();
-    this.looks.coarse.dispose();
   }
 }

@@ -104,6 +104,11 @@ export class ViewScene {
     this.poseStamp = 1;
     this.trailStride = 1; // the trails draw every trailStride-th sample (see DrawBudget)
     this.coarse = false; // drawn at half the resolution, boxes lit more simply (see DrawBudget)
+    this.boxLooks = {
+      full: new THREE.MeshStandardMaterial({ vertexColors: true, flatShading: true }),
+      // Diffuse light alone, for frames drawn coarse: a third cheaper per pixel in software.
+      coarse: new THREE.MeshLambertMaterial({ vertexColors: true, flatShading: true }),
+    };
     this.resize();
     new ResizeObserver(() => this.resize()).observe(container);
   }
@@ -111,8 +116,12 @@ export class ViewScene {
   drawCoarse(coarse) {
     this.coarse = coarse;
     this.renderer.setPixelRatio(window.devicePixelRatio * (coarse ? 0.5 : 1));
-    this.boxes?.drawCoarse(coarse);
+    if (this.boxes) this.boxes.mesh.material = this.boxLook();
     this.resize();
+  }
+
+  boxLook() {
+    return this.coarse ? this.boxLooks.coarse : this.boxLooks.full;
   }
 
   resize() {
@@ -190,8 +199,10 @@ export class ViewScene {
       this.boxes.dispose();
     }
     const entries = [...this.nodes.values()];
-    this.boxes = new BoxBatch(entries.map((entry) => colourOf(entry.index)));
-    this.boxes.drawCoarse(this.coarse);
+    this.boxes = new BoxBatch(
+      entries.map((entry) => colourOf(entry.index)),
+      this.boxLook(),
+    );
     entries.forEach((entry, i) => (entry.instance = i));
     this.scene.add(this.boxes.mesh);
     this.makeTrails();

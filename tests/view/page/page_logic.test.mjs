@@ -440,7 +440,7 @@ describe('thinned trails', () => {
 describe('boxes drawn in one mesh', () => {
   // Box 0 at x = 0, box 1 at x = 4 turned a quarter about z and stretched 2 m
   // along its own x, box 2 at y = 5 and then nowhere.
-  const batch = new BoxBatch([0xff0000, 0x00ff00, 0x0000ff]);
+  const batch = new BoxBatch([0xff0000, 0x00ff00, 0x0000ff], new THREE.MeshBasicMaterial({ vertexColors: true }));
   const turned = new THREE.Matrix4().compose(
     new THREE.Vector3(4, 0, 0),
     new THREE.Quaternion().setFromAxisAngle(new THREE.Vector3(0, 0, 1), Math.PI / 2),
