@@ -150,13 +150,6 @@ function(wenlox_package_mex_recipe)
 endfunction()
 
 function(wenlox_packages)
-  # wenlox-convert is built where its libraries are found.
-  set(WENLOX_README_CONVERT "")
-  set(WENLOX_DEB_CONVERT "")
-  if(TARGET wenlox-convert)
-    set(WENLOX_README_CONVERT "\n  wenlox-convert  converts recordings between .rec and .mcap")
-    set(WENLOX_DEB_CONVERT "\nwenlox-convert turns recordings into MCAP files and back.")
-  endif()
 
   # The package's README names the files of its own platform; on Windows the texts
   # get Windows' line ends and .txt names, so that a double click opens them.
@@ -183,6 +176,21 @@ function(wenlox_packages)
         "\nFrom the tarball, the tools are in its bin/ folder and the example in\nshare/doc/wenlox/examples/.\n")
     set(WENLOX_TEXT_SUFFIX "")
     set(WENLOX_TEXT_NEWLINES UNIX)
+  endif()
+  # wenlox-convert is built where its libraries are found.
+  set(WENLOX_README_CONVERT "")
+  set(WENLOX_DEB_CONVERT "")
+  if(TARGET wenlox-convert)
+    # A line of its own, ended as the text's platform ends lines: configure_file converts the
+    # template's own lines, not line breaks inside a value.
+    if(WIN32)
+      set(line_end "\r\n")
+    else()
+      set(line_end "\n")
+    endif()
+    set(WENLOX_README_CONVERT
+        "${line_end}  wenlox-convert${WENLOX_README_EXE}  converts, cuts and summarises recordings (.rec, .mcap)")
+    set(WENLOX_DEB_CONVERT "\nwenlox-convert turns recordings into MCAP files and back.")
   endif()
   foreach(text README LICENSE THIRD-PARTY)
     set(source ${WENLOX_PACKAGING_DIR}/${text})

@@ -257,6 +257,10 @@ TEST(SimTool, CommandLineErrorsSayWhatToWrite) {
              Case{{path, "--realtime", "2"},
                   "wenlox-sim: The following argument was not expected: 2\n"
                   "wenlox-sim: --realtime takes its value after '=': --realtime=2\n"},
+             Case{{"--realtime", "2", path},
+                  "wenlox-sim: The following argument was not expected: " + path +
+                      "\n"
+                      "wenlox-sim: --realtime takes its value after '=': --realtime=2\n"},
              Case{{path, "--port", "0"}, "wenlox-sim: --port: expected 1 to 65535, not 0\n"},
          }) {
         SimRun run = runSim(c.arguments);

@@ -11,13 +11,7 @@ bin="$1" work="$3"
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/nats-servers.sh"
 source "$here/nats-runs.sh"
-for program in wenlox-recv wenlox-sim; do
-    [ -x "$bin/$program" ] || { echo "skipped: no $bin/$program"; exit 77; }
-done
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
-trap 'stop_tools; nats_stop_servers' EXIT
+enter_suite "$bin" "$work"
 
 nats_start_servers "$work/cluster" 3
 publish=(--publish "$(nats_urls)" --publish-replicas 3 --publish-wait 120 --format none)

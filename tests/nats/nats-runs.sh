@@ -1,6 +1,19 @@
 # The receivers, simulations and checks the publishing suites share, sourced after
 # nats-servers.sh. Every wait polls for its event, up to nats_timeout_s.
 
+# enter_suite BIN_DIR WORK_DIR: skips the suite (exit 77) where the tools are not built,
+# else makes WORK_DIR afresh, goes there and stops every tool and server on exit.
+enter_suite() {
+    local bin="$1" work="$2" program
+    for program in wenlox-recv wenlox-sim; do
+        [ -x "$bin/$program" ] || { echo "skipped: no $bin/$program"; exit 77; }
+    done
+    rm -rf "$work"
+    mkdir -p "$work"
+    cd "$work"
+    trap 'stop_tools; nats_stop_servers' EXIT
+}
+
 # write_model FILE SIMULATION_NAME BLOCKS PERIOD STOP_TIME [OBJECT_PREFIX]: a model of
 # BLOCKS wenlox blocks sampled every PERIOD s for STOP_TIME s, object I named PREFIXI.
 write_model() {

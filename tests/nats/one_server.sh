@@ -12,13 +12,7 @@ bin="$1" last_messages="$2" work="$3"
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/nats-servers.sh"
 source "$here/nats-runs.sh"
-for program in wenlox-recv wenlox-sim; do
-    [ -x "$bin/$program" ] || { echo "skipped: no $bin/$program"; exit 77; }
-done
-rm -rf "$work"
-mkdir -p "$work"
-cd "$work"
-trap 'stop_tools; nats_stop_servers' EXIT
+enter_suite "$bin" "$work"
 
 # Names a subject token may not hold, and bytes above 127 (UTF-8 of é, ü).
 odd_simulation=$'run.a*b> c \xc3\xa9'

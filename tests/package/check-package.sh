@@ -290,6 +290,16 @@ check_windows_binaries() {
     done < <(find "$root" -type f \( -name '*.exe' -o -name '*.dll' -o -name '*.mexw*' \))
 }
 
+# The zips' texts open in Notepad with a double click: every line ends in CR LF.
+check_windows_texts() {
+    local text
+    for text in "$1"/*.txt; do
+        if grep -qv $'\r$' "$text"; then
+            fail "$text has a line that does not end in CR LF: $(grep -nv $'\r$' "$text" | head -n 1)"
+        fi
+    done
+}
+
 check_zip() {
     local zip="$1" kind option
     case "$(basename "$zip")" in
@@ -310,6 +320,7 @@ check_zip() {
         source/block/wenlox.cpp source/block/mex_sources.txt source/wenlox_build.m
     check_only_user_programs "$root"
     check_windows_binaries "$root" "$kind"
+    check_windows_texts "$root"
     KIND="$kind" BIN="$root" EXE=.exe WEB="$root/web" MODEL="$root/examples/demo.json" \
         SOURCE="$root/source" RECIPE="$root/BUILD-WITH-MEX.txt" HOST_LINK="$root/libwenlox_host.dll" run_hidden
     note "zip passed$CHECKED: $(basename "$zip")"

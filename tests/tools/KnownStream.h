@@ -50,9 +50,9 @@ inline CoordinateData knownCoordinate(int32_t time, uint8_t index, float x) {
     return record;
 }
 
-// simulation, object 0 "base", object 1 "arm" (parent 0), then coordinates of both at
-// 0 ms and 100 ms: 60 + 2 * 156 + 4 * 40 = 532 bytes.
-inline Bytes knownStream() {
+// simulation, object 0 "base", object 1 "arm" (parent 0), then coordinates of both at each
+// of `times` (ms).
+inline Bytes knownStreamAt(const std::vector<int32_t>& times) {
     Bytes stream;
     SimInitializationData simulation = knownSimulation();
     append(stream, simulation);
@@ -60,7 +60,7 @@ inline Bytes knownStream() {
     ObjectInitializationData arm = knownObject(1, 0, "arm");
     append(stream, base);
     append(stream, arm);
-    for (int32_t time : {0, 100}) {
+    for (int32_t time : times) {
         for (uint8_t index : {0, 1}) {
             CoordinateData coordinate = knownCoordinate(time, index, 1.5f + time / 100.0f);
             append(stream, coordinate);
@@ -68,6 +68,9 @@ inline Bytes knownStream() {
     }
     return stream;
 }
+
+// At 0 ms and 100 ms: 60 + 2 * 156 + 4 * 40 = 532 bytes.
+inline Bytes knownStream() { return knownStreamAt({0, 100}); }
 
 const int kKnownStreamRecords = 7;
 const int kKnownStreamLength = 532;

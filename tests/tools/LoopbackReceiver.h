@@ -18,6 +18,8 @@
 #include "KnownStream.h"
 #include "net/SimProtocol.h"
 #include "tests/support/WatchedText.h"
+#include "tools/common/RecordingSink.h"
+#include "tools/common/SinkList.h"
 #include "tools/common/ToolError.h"
 #include "tools/recv/NetworkReceiver.h"
 
@@ -124,6 +126,18 @@ private:
     std::promise<int> portPromise_;
     std::unique_ptr<NetworkReceiver> receiver_;
     std::future<std::optional<int>> outcome_;
+};
+
+// Receives one connection with --record into `path`.
+class RecordingReceiver {
+public:
+    explicit RecordingReceiver(const std::string& path, bool once = true) {
+        sinks.add(std::make_unique<RecordingSink>(path, status));
+        receiver = std::make_unique<LoopbackReceiver>(sinks, once);
+    }
+    std::ostringstream status;
+    SinkList sinks;
+    std::unique_ptr<LoopbackReceiver> receiver;
 };
 
 // A message of any content: sendData sends as many bytes as the type announces.

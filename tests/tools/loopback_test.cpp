@@ -1,6 +1,7 @@
 // The receiver and the player over real loopback connections.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 
 #include "KnownStream.h"
@@ -8,7 +9,6 @@
 #include "SummaryKeeper.h"
 #include "tests/support/ScratchDirectory.h"
 #include "tools/common/FileReceiver.h"
-#include "tools/common/RecordingSink.h"
 #include "tools/common/SinkList.h"
 #include "tools/common/SummaryPrinter.h"
 #include "tools/common/TextSink.h"
@@ -177,18 +177,6 @@ TEST(Receiver, PortInUseIsAToolErrorNamingTheEndpoint) {
                                       ": Address already in use. (10048)");
 }
 
-// Receives one connection with --record into `path`.
-class RecordingReceiver {
-public:
-    explicit RecordingReceiver(const std::string& path, bool once = true) {
-        sinks.add(std::make_unique<RecordingSink>(path, status));
-        receiver = std::make_unique<LoopbackReceiver>(sinks, once);
-    }
-    std::ostringstream status;
-    SinkList sinks;
-    std::unique_ptr<LoopbackReceiver> receiver;
-};
-
 TEST(RecordAndReplay, ReplayedRecordingRecordsTheSameBytes) {
     ScratchDirectory directory;
     std::string original = directory.file("original.rec");
@@ -316,19 +304,88 @@ TEST(Player, RealtimePacingTakesAtLeastTheSimulatedSpanOverTheFactor) {
     }
 }
 
-TEST(PlayCommandLine, RealtimeFactor) {
+// --from and --to play the coordinate records of a time range and every simulation and
+// object record: the receiver gets a whole, shorter run, byte for byte as those records. A
+// range is compared in seconds as it was written (4.02 * 1000 falls just below 4020), and
+// with --realtime a range starts at once, not after the time cut from before it.
+TEST(Player, TimeRangePlaysAWholeShorterRun) {
+    ScratchDirectory directory;
+    const struct {
+        const char* label;
+        std::vector<int32_t> times;
+        TimeRangeOptions range;
+        std::optional<double> realtime;
+        std::vector<int32_t> kept;
+    } cases[] = {
+        {"from and to",
+         {4000, 4020, 4040, 4060, 4080},
+         {4.02, 4.06},
+         std::nullopt,
+         {4020, 4040, 4060}},
+        {"from only",
+         {4000, 4020, 4040, 4060, 4080},
+         {4.05, std::nullopt},
+         std::nullopt,
+         {4060, 4080}},
+        {"to before the first", {4000, 4020}, {std::nullopt, 3.0}, std::nullopt, {}},
+        {"paced from late on", {0, 100000, 100100}, {100.0, std::nullopt}, 1.0, {100000, 100100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        writeFile(directory.file("run.rec"), knownStreamAt(c.times));
+        std::string received = directory.file("received.rec");
+        RecordingReceiver recorder(received);
+        PlayOptions options;
+        options.path = directory.file("run.rec");
+        options.port = recorder.receiver->port();
+        options.range = c.range;
+        options.realtimeFactor = c.realtime;
+        ASSERT_NE(options.port, 0);
+        // A pace that waited for the cut part would still be waiting at this deadline.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::ostringstream out, err;
+        EXPECT_EQ(runPlay(options, out, err,
+                          [deadline] { return std::chrono::steady_clock::now() > deadline; }),
+                  0)
+            << err.str();
+        EXPECT_EQ(recorder.receiver->finish(), 0);
+        EXPECT_EQ(fileBytes(received), knownStreamAt(c.kept));
+        EXPECT_EQ(out.str(), "sent " + std::to_string(3 + 2 * c.kept.size()) + " records from " +
+                                 options.path + " to 127.0.0.1:" + std::to_string(options.port) +
+                                 "\n");
+    }
+}
+
+// The options of pacing and of a time range, and convert's errors for a range that is none.
+TEST(PlayCommandLine, RealtimeFactorAndTimeRange) {
     const struct {
         std::vector<std::string> arguments;
         std::optional<int> status;
         std::optional<double> factor;
+        TimeRangeOptions range;
+        std::string error;  // checked where given
     } cases[] = {
-        {{"a.rec"}, std::nullopt, std::nullopt},
-        {{"a.rec", "--realtime"}, std::nullopt, 1.0},
-        {{"--realtime", "a.rec"}, std::nullopt, 1.0},
-        {{"--realtime=2.5", "a.rec"}, std::nullopt, 2.5},
-        {{"a.rec", "--realtime=0"}, 1, std::nullopt},
-        {{"a.rec", "--realtime=fast"}, 1, std::nullopt},
-        {{}, 1, std::nullopt},
+        {{"a.rec"}, std::nullopt, std::nullopt, {}, ""},
+        {{"a.rec", "--realtime"}, std::nullopt, 1.0, {}, ""},
+        {{"--realtime", "a.rec"}, std::nullopt, 1.0, {}, ""},
+        {{"--realtime=2.5", "a.rec"}, std::nullopt, 2.5, {}, ""},
+        {{"a.rec", "--realtime=0"}, 1, std::nullopt, {}, ""},
+        {{"a.rec", "--realtime=fast"}, 1, std::nullopt, {}, ""},
+        {{}, 1, std::nullopt, {}, ""},
+        {{"a.rec", "--from", "1.5", "--to", "2"}, std::nullopt, std::nullopt, {1.5, 2.0}, ""},
+        {{"--to", "3", "--realtime", "a.rec"}, std::nullopt, 1.0, {std::nullopt, 3.0}, ""},
+        {{"a.rec", "--from", "2", "--to", "2"}, std::nullopt, std::nullopt, {2.0, 2.0}, ""},
+        {{"a.rec", "--from", "2", "--to", "1"},
+         1,
+         std::nullopt,
+         {},
+         "wenlox-play: --from 2 is after --to 1\n"},
+        {{"a.rec", "--from", "soon"},
+         1,
+         std::nullopt,
+         {},
+         "wenlox-play: Could not convert: --from = soon\n"
+         "Run wenlox-play --help for more information.\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> words{"wenlox-play"};
@@ -337,12 +394,18 @@ TEST(PlayCommandLine, RealtimeFactor) {
         for (std::string& word : words) argv.push_back(word.data());
         PlayOptions options;
         std::ostringstream out, err;
+        const std::string line = ::testing::PrintToString(c.arguments);
         EXPECT_EQ(
             parsePlayCommandLine(static_cast<int>(argv.size()), argv.data(), options, out, err),
             c.status)
-            << words.back();
+            << line;
+        if (!c.error.empty()) {
+            EXPECT_EQ(err.str(), c.error) << line;
+        }
         if (!c.status) {
-            EXPECT_EQ(options.realtimeFactor, c.factor) << words.back();
+            EXPECT_EQ(options.realtimeFactor, c.factor) << line;
+            EXPECT_EQ(options.range.fromSeconds, c.range.fromSeconds) << line;
+            EXPECT_EQ(options.range.toSeconds, c.range.toSeconds) << line;
         }
     }
 }

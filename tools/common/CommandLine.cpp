@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tools/common/platform/Interrupts.h"
 
@@ -37,16 +38,20 @@ bool takesNumberAfterEquals(const CLI::Option& option, const std::string& name) 
     }
 }
 
-// The option right before an unexpected number, when it takes its value after '=' only.
-std::string optionMissingItsEquals(const CLI::App& app, int argc, const char* const* argv,
-                                   const std::string& unexpected) {
+// "--realtime=2" for each flag of a number after '=' that is followed by a number instead:
+// the number is unexpected, or was taken as a positional ("--realtime 2 MODEL"), which
+// leaves MODEL unexpected.
+std::vector<std::string> numbersMissingTheirEquals(const CLI::App& app, int argc,
+                                                   const char* const* argv) {
+    std::vector<std::string> written;
     for (int i = 1; i + 1 < argc; ++i) {
         const std::string name = argv[i];
-        if (unexpected != argv[i + 1] || name.rfind("--", 0) != 0) continue;
+        if (name.rfind("--", 0) != 0 || !isNumber(argv[i + 1])) continue;
         const CLI::Option* option = app.get_option_no_throw(name);
-        if (option && takesNumberAfterEquals(*option, name)) return name;
+        if (option && takesNumberAfterEquals(*option, name))
+            written.push_back(name + "=" + argv[i + 1]);
     }
-    return "";
+    return written;
 }
 
 // The parser writes a range's bounds as the C library prints a double ("0.001000 to
@@ -103,13 +108,9 @@ std::optional<int> parseCommandLine(CLI::App& app, int argc, const char* const* 
         const std::string& tool = app.get_name();
         err << tool << ": " << rangeAsPeopleSayIt(readableNumbers(error.what())) << "\n";
         if (dynamic_cast<const CLI::ExtrasError*>(&error)) {
-            for (const std::string& extra : app.remaining()) {
-                if (!isNumber(extra)) continue;
-                std::string option = optionMissingItsEquals(app, argc, argv, extra);
-                if (!option.empty())
-                    err << tool << ": " << option << " takes its value after '=': " << option << "="
-                        << extra << "\n";
-            }
+            for (const std::string& written : numbersMissingTheirEquals(app, argc, argv))
+                err << tool << ": " << written.substr(0, written.find('='))
+                    << " takes its value after '=': " << written << "\n";
         }
         err << "Run " << tool << " --help for more information.\n";
         return 1;

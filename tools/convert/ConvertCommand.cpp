@@ -3,7 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -12,7 +11,6 @@
 #include "Progress.h"
 #include "RecordingSummary.h"
 #include "records/Records.h"
-#include "records/WireFormat.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/ToolError.h"
 #include "tools/common/VersionOption.h"
@@ -44,27 +42,6 @@ struct Converted {
     ReadEnd end;
 };
 
-// Whether a message is kept in the time range: every one but a coordinate record outside it.
-class TimeRange {
-public:
-    explicit TimeRange(const ConvertOptions& options)
-        : fromMs_(options.fromSeconds ? *options.fromSeconds * 1000 : -HUGE_VAL),
-          toMs_(options.toSeconds ? *options.toSeconds * 1000 : HUGE_VAL) {}
-
-    bool keeps(const unsigned char* message) const {
-        if (message[0] != kCoordinateType) return true;
-        const double time = timeOf(message);
-        return time >= fromMs_ && time <= toMs_;
-    }
-
-    static int32_t timeOf(const unsigned char* message) {
-        return wire::getInt32LE(message + wire::coordinate::kTime);
-    }
-
-private:
-    double fromMs_, toMs_;
-};
-
 // Reads IN into the temporary file beside OUT, which becomes OUT only once it is whole.
 Converted convert(const ConvertOptions& options, RecordingKind input, const StopRequest& stop,
                   std::ostream& err) {
@@ -75,7 +52,7 @@ Converted convert(const ConvertOptions& options, RecordingKind input, const Stop
             kindByExtension(options.outputPath) == FileKind::mcap
                 ? mcapOutput(partial.path(), options.recording)
                 : recOutput(partial.path());
-        const TimeRange range(options);
+        const TimeRange range(options.range);
         Progress progress(err, options.progress);
         int32_t reachedMs = 0;
         uint64_t read = 0;
@@ -99,7 +76,7 @@ Converted convert(const ConvertOptions& options, RecordingKind input, const Stop
 ReadEnd summarise(const ConvertOptions& options, RecordingKind input, const StopRequest& stop,
                   std::ostream& out) {
     RecordingSummary summary;
-    const TimeRange range(options);
+    const TimeRange range(options.range);
     ReadEnd end = readRecording(
         options.inputPath, input,
         [&](const unsigned char* message, std::size_t length) {
@@ -135,12 +112,7 @@ std::optional<int> parseConvertCommandLine(int argc, char** argv, ConvertOptions
     app.add_flag("--summary", options.summary,
                  "print what IN holds (the simulation, its objects, the time range, the counts, "
                  "a .mcap file's chunks) instead of converting it");
-    app.add_option("--from", options.fromSeconds,
-                   "keep the coordinate records from this time on (seconds); the simulation and "
-                   "object records are always kept")
-        ->type_name("T");
-    app.add_option("--to", options.toSeconds, "keep the coordinate records up to this time")
-        ->type_name("T");
+    addTimeRangeOptions(app, options.range);
     formats::addRotationOptions(app, options.recording.messages.rotation);
     app.add_option("--mesh-dir", options.recording.messages.meshDir,
                    "folder of the objects' meshes, embedded in the scene when found there")
@@ -162,9 +134,8 @@ std::optional<int> parseConvertCommandLine(int argc, char** argv, ConvertOptions
                                 : "wenlox-convert: OUT is required (or --summary)\n");
         return 1;
     }
-    if (options.fromSeconds && options.toSeconds && *options.fromSeconds > *options.toSeconds) {
-        err << "wenlox-convert: --from " << *options.fromSeconds << " is after --to "
-            << *options.toSeconds << '\n';
+    if (const std::string problem = timeRangeProblem(options.range); !problem.empty()) {
+        err << "wenlox-convert: " << problem << '\n';
         return 1;
     }
     if (options.summary) return std::nullopt;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "RecordingStreams.h"
+#include "tools/common/TimeRange.h"
 #include "tools/formats/McapRecording.h"
 
 namespace wenlox::tools {
@@ -19,9 +20,9 @@ struct ConvertOptions {
     formats::RecordingOptions recording;
     // Prints what IN holds instead of converting it.
     bool summary = false;
-    // The coordinate records kept, by their time in seconds; the simulation and object
-    // records are always kept, so that what is written is a whole run.
-    std::optional<double> fromSeconds, toSeconds;
+    // The coordinate records kept; the simulation and object records are always kept, so
+    // that what is written is a whole run.
+    TimeRangeOptions range;
     // A progress line on `err` for a conversion of more than a second (a terminal's).
     bool progress = false;
 };

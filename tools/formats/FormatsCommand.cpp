@@ -61,6 +61,7 @@ void addFormatsOptions(CLI::App& app, FormatsCommandOptions& options) {
                    "let a browser page from this origin (such as https://viewer.example) read "
                    "the feed; may be given again")
         ->type_name("URL")
+        ->default_str("")  // none by default; not the "[]" of an empty list
         ->take_all();
     addRotationOptions(app, options.rotation);
     web::addWebAccessOptions(app);

@@ -18,11 +18,7 @@ PlayParts playParts() {
 #endif
 #ifdef WENLOX_WITH_VIEW
     parts.addViewOptions = view::addViewOptions;
-    RecordingOpener opener = parts.openRecording;
-    parts.playIntoView = [opener](const std::string& path, const view::ViewCommandOptions& options,
-                                  std::ostream& out, const std::function<bool()>& stopRequested) {
-        return tools::playIntoView(path, options, out, stopRequested, opener);
-    };
+    parts.playIntoView = tools::playIntoView;
 #endif
     return parts;
 }

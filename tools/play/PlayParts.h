@@ -17,9 +17,10 @@ class App;
 
 namespace wenlox::tools {
 
-using ViewPlayer =
-    std::function<int(const std::string& path, const view::ViewCommandOptions& options,
-                      std::ostream& out, const std::function<bool()>& stopRequested)>;
+// Plays `path`, opened with `open`, into the view.
+using ViewPlayer = std::function<int(
+    const std::string& path, const view::ViewCommandOptions& options, std::ostream& out,
+    const std::function<bool()>& stopRequested, const RecordingOpener& open)>;
 
 struct PlayParts {
     RecordingOpener openRecording;

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "PlayParts.h"
+#include "RangedRecording.h"
 #include "net/SimProtocol.h"
 #include "tools/common/CommandLine.h"
 #include "tools/common/FileReceiver.h"
@@ -24,7 +25,9 @@ const int32_t kBufferSize = 65535;
 
 struct PlaybackStopped {};
 
-// Sends every record it is given through the connection, at once or paced by time stamps.
+// Sends every record it is given through the connection, at once or paced by the time
+// stamps of the coordinate records, from the first one on: a time range cut from a recording
+// starts at once, as a whole recording does.
 class SendingSink : public RecordSink {
 public:
     SendingSink(SimProtocol& protocol, std::string endpoint, std::optional<double> factor,
@@ -34,7 +37,9 @@ public:
     }
 
     void record(const SimData& record, const MessageBytes&) override {
-        if (pacer_ && !pacer_->waitUntilDue(record.time / 1000.0)) throw PlaybackStopped();
+        if (pacer_ && record.getType() == kCoordinateType &&
+            !pacer_->waitUntilDue(record.time / 1000.0))
+            throw PlaybackStopped();
         if (stopRequested_()) throw PlaybackStopped();
         // sendData only encodes the record; the record sits in the decoder's storage, which
         // is not const.
@@ -70,7 +75,7 @@ std::optional<int> parsePlayCommandLine(int argc, char** argv, PlayOptions& opti
                                         std::ostream& out, std::ostream& err) {
     CLI::App app(
         "Sends a recording made with wenlox-recv --record (a .rec file, or a .mcap one) to a "
-        "receiver, as the simulation sent it.",
+        "receiver, as the simulation sent it. --from and --to play a time range of it.",
         "wenlox-play");
     addVersionOption(app);
     // A file path such as /tmp/run.rec is a path, not a Windows-style option.
@@ -88,9 +93,14 @@ std::optional<int> parsePlayCommandLine(int argc, char** argv, PlayOptions& opti
         app.add_flag("--realtime{1}", factorText,
                      "pace the records by their time stamps, FACTOR times as fast (default "
                      "1); without it everything is sent at once");
+    addTimeRangeOptions(app, options.range);
     if (PlayParts parts = playParts(); parts.addViewOptions)
         parts.addViewOptions(app, options.view);
     if (std::optional<int> status = parseCommandLine(app, argc, argv, out, err)) return status;
+    if (const std::string problem = timeRangeProblem(options.range); !problem.empty()) {
+        err << "wenlox-play: " << problem << '\n';
+        return 1;
+    }
     if (realtime->count() > 0) {
         options.realtimeFactor = parseRealtimeFactor(factorText);
         if (!options.realtimeFactor) {
@@ -106,14 +116,15 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
     std::string endpoint = options.host + ":" + std::to_string(options.port);
     try {
         PlayParts parts = playParts();
+        const RecordingOpener open = rangedOpener(parts.openRecording, options.range);
         if (!options.view.endpoint.empty() && parts.playIntoView) {
             view::ViewCommandOptions shown = options.view;
             shown.pace = options.realtimeFactor;
-            return parts.playIntoView(options.path, shown, out, stopRequested);
+            return parts.playIntoView(options.path, shown, out, stopRequested, open);
         }
         // Opened before connecting, so that a missing file fails without troubling the
         // receiver; a FIFO waits here for its writer.
-        std::unique_ptr<RecordingInput> input = parts.openRecording(options.path, stopRequested);
+        std::unique_ptr<RecordingInput> input = open(options.path, stopRequested);
         if (input->stopped()) {
             out << "sent 0 records from " << options.path << " (interrupted)\n" << std::flush;
             return 0;

@@ -1,7 +1,8 @@
 // Starts the scripted stream and a headless Chromium for the page tests.
 import { spawn } from 'node:child_process';
+import { launchBrowser } from '../../../web/tools/chromium.mjs';
 
-export { launchBrowser } from '../../../web/tools/chromium.mjs';
+export { launchBrowser };
 
 // Deadlines, not waits: each is how long a wait may take on a loaded machine (two busy
 // cores, the receiver under the sanitizers or Wine) before the test calls it a failure.
@@ -126,4 +127,19 @@ export async function stopTool(tool) {
   const killer = setTimeout(() => tool.child.kill('SIGKILL'), 5000);
   await exited;
   clearTimeout(killer);
+}
+
+// A receiver and a browser for one test, with the simulations it starts:
+// all of them stopped afterwards, whatever the test did.
+export async function withReceiver(body) {
+  const receiver = await startReceiver();
+  const browser = await launchBrowser();
+  const simulations = [];
+  try {
+    await body({ receiver, browser, simulations });
+  } finally {
+    for (const simulation of simulations) await simulation.stop();
+    await browser.close();
+    await stopTool(receiver);
+  }
 }

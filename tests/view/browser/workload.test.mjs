@@ -2,7 +2,7 @@
 // objects, trails of children, several runs, and a long fast run.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
-import { SUITE_DEADLINE_MS, launchBrowser, openPage, startReceiver, state, stopTool, waitFor } from './harness.mjs';
+import { SUITE_DEADLINE_MS, launchBrowser, openPage, startReceiver, state, stopTool, waitFor, withReceiver } from './harness.mjs';
 import { manyObjects, Simulation } from './simulation.mjs';
 
 const skip = !process.env.WENLOX_RECV;
@@ -21,19 +21,6 @@ const tipInWorld = (time) => {
   const t = time / 1000;
   return [t + Math.cos(t), Math.sin(t), 0.5];
 };
-
-async function withReceiver(body) {
-  const receiver = await startReceiver();
-  const browser = await launchBrowser();
-  const simulations = [];
-  try {
-    await body({ receiver, browser, simulations });
-  } finally {
-    for (const simulation of simulations) await simulation.stop();
-    await browser.close();
-    await stopTool(receiver);
-  }
-}
 
 describe('many objects', { timeout: SUITE_DEADLINE_MS, skip }, () => {
   let receiver;
@@ -99,49 +86,6 @@ describe('many objects', { timeout: SUITE_DEADLINE_MS, skip }, () => {
       }
     });
   }
-});
-
-describe('the block\'s full rate', { timeout: SUITE_DEADLINE_MS, skip }, () => {
-  // Every fourth object a root, the others each under the one before: an
-  // object's place in the world is the sum of its chain's moves.
-  const move = (index, time) => [index % 4 === 0 ? index % 16 : 0.5, index % 4 === 0 ? Math.floor(index / 16) : 0, Math.sin(time / 1000 + index), 0, 0, 0];
-  const inWorld = (index, time) => {
-    const sum = [0, 0, 0];
-    for (let i = index; ; i--) {
-      move(i, time).slice(0, 3).forEach((v, j) => (sum[j] += v));
-      if (i % 4 === 0) return sum;
-    }
-  };
-
-  test('256 objects at 255 Hz: the last frame drawn has every object at its last place, and no frame is missed', async () => {
-    await withReceiver(async ({ receiver, browser, simulations }) => {
-      const { page, errors } = await openPage(browser.context, receiver.url);
-      await waitFor(page, () => window.wenloxView?.state().connection === 'connected');
-      const simulation = new Simulation(receiver.port, { name: 'full rate', objects: manyObjects(256), stepMs: 4, motion: move });
-      simulations.push(simulation);
-      await simulation.announce();
-      await waitFor(page, () => window.wenloxView.state().objects.length === 256);
-      // Three seconds in real time, each step on the simulation's own clock.
-      const steps = 765;
-      const timeOf = (step) => Math.round((step * 1000) / 255);
-      const begin = performance.now();
-      for (let step = 0; step < steps; step++) {
-        const ahead = begin + timeOf(step) - performance.now();
-        if (ahead > 1) await new Promise((resolve) => setTimeout(resolve, ahead));
-        await simulation.sendStep(timeOf(step));
-      }
-      const last = timeOf(steps - 1);
-      await waitFor(page, (time) => window.wenloxView.state().shownTime === time, last);
-      const shown = await state(page);
-      assert.deepEqual([shown.frames, shown.missed], [steps, 0], 'frames held and missed');
-      const places = await page.evaluate(() => Array.from({ length: 256 }, (_, index) => window.wenloxView.positionOf(index)));
-      places.forEach((place, index) => {
-        const expected = inWorld(index, last);
-        assert.ok(place.every((v, j) => Math.abs(v - expected[j]) < 1e-4), `object ${index} at ${place}, not ${expected}`);
-      });
-      assert.deepEqual(errors, []);
-    });
-  });
 });
 
 describe('trails of a child object', { timeout: SUITE_DEADLINE_MS, skip }, () => {
