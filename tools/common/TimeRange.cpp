@@ -31,8 +31,8 @@ int32_t firstMsFrom(double fromSeconds) {
 
 void addTimeRangeOptions(CLI::App& app, TimeRangeOptions& options) {
     app.add_option("--from", options.fromSeconds,
-                   "keep the coordinate records from this time on (seconds), and each object's "
-                   "last one before it, so that every object starts where it was; the "
+                   "keep the coordinate records from this time on (seconds) and each object's "
+                   "last one before it, so that every object starts where it was then; the "
                    "simulation and object records are always kept")
         ->type_name("T");
     app.add_option("--to", options.toSeconds, "keep the coordinate records up to this time")
