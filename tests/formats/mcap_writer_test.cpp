@@ -237,5 +237,24 @@ TEST(McapWriter, WriteThatFailsNamesTheFile) {
     }
 }
 
+// A chunk closed by its size is written on the writer's own threads: a write that fails
+// there is still the caller's error, at its next call that writes.
+TEST(McapWriter, WriteThatFailsOnTheChunkThreadsIsThrownLater) {
+    FakeClock clock;
+    std::ostringstream out;
+    McapWriter writer(out, "full.mcap", testOptions(clock, 100));
+    uint16_t channel = writer.addChannel(0, "/a", "x");
+    out.setstate(std::ios::badbit);
+    try {
+        // Two messages fill a chunk: after ten, only the chunk threads have written.
+        for (int i = 0; i < 10; ++i) writer.writeMessage(channel, i, i, std::string(40, 'x'));
+        writer.flushChunk();
+        FAIL() << "the chunk threads' failed writes went unreported";
+    } catch (const ToolError& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("cannot write recording full.mcap: ", 0), 0u)
+            << error.what();
+    }
+}
+
 }  // namespace
 }  // namespace wenlox::test

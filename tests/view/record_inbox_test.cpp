@@ -164,3 +164,56 @@ TEST(InboxHandOver, BoundsAndReplacementsStartAfreshWithEachHandOver) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string replayedAll(const view::InboxBatches& batches) {
+    std::string all;
+    for (const auto& batch : batches) all += (all.empty() ? "" : " | ") + replayed(*batch);
+    return all;
+}
+
+// The view and the feed read one inbox: each is given every hand-over, in order,
+// and one that has not taken its share yet holds the bound for both.
+TEST(InboxReaders, EveryReaderIsGivenEveryHandOverOnce) {
+    view::RecordInbox inbox;
+    const view::RecordInbox::Reader first = 0;
+    const view::RecordInbox::Reader second = inbox.addReader();
+    view::InboxBatches firstBatches, secondBatches;
+    pushScript(inbox, "sim:a 10");
+    inbox.takeAll(first, firstBatches);
+    pushScript(inbox, "20");
+    inbox.takeAll(first, firstBatches);
+    inbox.takeAll(second, secondBatches);
+    EXPECT_EQ(replayedAll(firstBatches), "20");
+    EXPECT_EQ(replayedAll(secondBatches), "sim:a 10 | 20");
+    EXPECT_EQ(secondBatches.back(), firstBatches.back()) << "shared, not copied";
+    inbox.takeAll(second, secondBatches);
+    EXPECT_TRUE(secondBatches.empty());
+    // A reader that joins later starts with what comes next.
+    pushScript(inbox, "30");
+    const view::RecordInbox::Reader late = inbox.addReader();
+    pushScript(inbox, "40");
+    view::InboxBatches lateBatches;
+    inbox.takeAll(late, lateBatches);
+    inbox.takeAll(first, firstBatches);
+    EXPECT_EQ(replayedAll(lateBatches), "40");
+    EXPECT_EQ(replayedAll(firstBatches), "30 | 40");
+}
+
+TEST(InboxReaders, AHandOverCountsAgainstTheBoundUntilEveryReaderHasIt) {
+    view::RecordInbox inbox(kFewBytes);
+    const view::RecordInbox::Reader second = inbox.addReader();
+    view::InboxBatches batches;
+    pushScript(inbox, "10 20 30 40");
+    inbox.takeAll(0, batches);
+    pushScript(inbox, "50");
+    EXPECT_EQ(inbox.dropped().samples, 1u);
+    inbox.takeAll(second, batches);
+    pushScript(inbox, "60");
+    inbox.takeAll(0, batches);
+    EXPECT_EQ(replayedAll(batches), "60");
+    EXPECT_EQ(inbox.dropped().samples, 1u);
+}
+
+}  // namespace

@@ -108,9 +108,17 @@ void FeedRoom::runStarted() {
     if (auto deletion = run_.startRun()) deliver(*deletion);
 }
 
+bool FeedRoom::anyoneOn(Topic topic) const {
+    for (const auto& entry : clients_)
+        for (const auto& subscription : entry.second.subscriptions)
+            if (subscription.second == topic) return true;
+    return false;
+}
+
 void FeedRoom::record(const SimData& record) {
     scratch_.clear();
-    run_.add(record, scratch_);
+    // Most of the stream is coordinates: their own channel's text is made only for a taker.
+    run_.add(record, scratch_, anyoneOn(Topic::coordinates));
     for (TopicMessage& message : scratch_) deliver(message);
 }
 

@@ -55,6 +55,7 @@ private:
     };
 
     void subscribe(Client& client, uint32_t subscriptionId, uint32_t channelId);
+    bool anyoneOn(Topic topic) const;
     // Takes the message's text when anyone is subscribed.
     void deliver(TopicMessage& message);
     static void send(Client& client, uint32_t subscriptionId, const TopicMessage& message,

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "McapRecordingSink.h"
 #include "RawReplay.h"
@@ -80,8 +81,9 @@ bool isMcapPath(const std::string& path) {
     return extension == ".mcap";
 }
 
-std::unique_ptr<FollowedFeed> startFeed(const FormatsCommandOptions& options,
-                                        const std::string& meshDir, std::ostream& status) {
+std::unique_ptr<FoxgloveFeed> startFeed(const FormatsCommandOptions& options,
+                                        const std::string& meshDir, std::ostream& status,
+                                        const LiveRecords::Seat* seat) {
     if (options.feedEndpoint.empty()) return nullptr;
     FeedOptions settings;
     try {
@@ -95,11 +97,15 @@ std::unique_ptr<FollowedFeed> startFeed(const FormatsCommandOptions& options,
     settings.messages = messageOptions(options, meshDir);
     settings.allowedOrigins = options.allowedOrigins;
     settings.report = [&status](const std::string& line) { status << line + "\n" << std::flush; };
+    if (seat) {
+        settings.inbox = seat->inbox;
+        settings.inboxReader = seat->reader;
+    }
     auto feed = std::make_unique<FoxgloveFeed>(settings);
     status << "foxglove feed: " << feed->url() << std::endl;
     if (!feed->accessNotice().empty())
         status << "foxglove feed: " << feed->accessNotice() << std::endl;
-    return std::make_unique<FollowedFeed>(std::move(feed));
+    return feed;
 }
 
 std::unique_ptr<RecordSink> mcapRecordingSink(const std::string& path,
@@ -112,11 +118,15 @@ std::unique_ptr<RecordSink> mcapRecordingSink(const std::string& path,
 }
 
 void FeedOutlet::start(const OutletStart& start) {
-    feed_ = startFeed(options_, meshDir_, *start.status);
+    if (options_.feedEndpoint.empty()) return;
+    std::optional<LiveRecords::Seat> seat;
+    if (live_) seat = live_->join();
+    feed_ = startFeed(options_, meshDir_, *start.status, seat ? &*seat : nullptr);
+    handsOver_ = !seat || seat->handsOver;
 }
 
 std::unique_ptr<RecordSink> FeedOutlet::sinkForRun(const RunContext&) {
-    if (!feed_) return nullptr;
+    if (!feed_ || !handsOver_) return nullptr;
     return std::make_unique<FoxgloveFeedSink>(*feed_);
 }
 

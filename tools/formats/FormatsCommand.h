@@ -16,6 +16,7 @@
 #include "Rotation.h"
 #include "tools/common/FileReceiver.h"
 #include "tools/common/RecordSink.h"
+#include "tools/outlets/LiveRecords.h"
 #include "tools/outlets/Outlet.h"
 #include "tools/outlets/RecordingInput.h"
 #include "tools/outlets/RecordingOutlet.h"
@@ -36,9 +37,11 @@ extern const char* const kFormatsHelp;
 bool isMcapPath(const std::string& path);
 
 // The feed, serving; null when none was asked for. Prints its URL on `status`. Throws
-// ToolError (a bad endpoint, a port in use, a mesh folder that is none).
-std::unique_ptr<FollowedFeed> startFeed(const FormatsCommandOptions& options,
-                                        const std::string& meshDir, std::ostream& status);
+// ToolError (a bad endpoint, a port in use, a mesh folder that is none). With `seat`, it
+// reads that inbox (shared with the view) instead of one of its own.
+std::unique_ptr<FoxgloveFeed> startFeed(const FormatsCommandOptions& options,
+                                        const std::string& meshDir, std::ostream& status,
+                                        const LiveRecords::Seat* seat = nullptr);
 
 // The sink that records to `path` in the container format (McapRecordingSink.h says what
 // `openFirstFileNow` does). Throws ToolError.
@@ -48,11 +51,14 @@ std::unique_ptr<RecordSink> mcapRecordingSink(const std::string& path,
                                               bool openFirstFileNow = true);
 
 // --foxglove as an outlet of a receiving tool (with the channels' options, which .mcap
-// recordings share): `options` and `meshDir` are read when started.
+// recordings share): `options` and `meshDir` are read when started. With `live`, it shares
+// the records' one hand-over with the view; its sinks hand them over only where it joined
+// first.
 class FeedOutlet : public Outlet {
 public:
-    FeedOutlet(FormatsCommandOptions& options, const std::string& meshDir)
-        : options_(options), meshDir_(meshDir) {}
+    FeedOutlet(FormatsCommandOptions& options, const std::string& meshDir,
+               std::shared_ptr<LiveRecords> live = nullptr)
+        : options_(options), meshDir_(meshDir), live_(std::move(live)) {}
 
     void addOptions(CLI::App& app) override { addFormatsOptions(app, options_); }
     void start(const OutletStart& start) override;
@@ -62,7 +68,9 @@ public:
 private:
     FormatsCommandOptions& options_;
     const std::string& meshDir_;
-    std::unique_ptr<FollowedFeed> feed_;
+    std::shared_ptr<LiveRecords> live_;
+    std::unique_ptr<FoxgloveFeed> feed_;
+    bool handsOver_ = true;
 };
 
 // --record FILE.mcap for the recording outlet; `options` and `meshDir` are read when a

@@ -10,7 +10,6 @@
 #include "FeedProtocol.h"
 #include "FeedRoom.h"
 #include "records/Records.h"
-#include "tools/view/RecordInbox.h"
 
 namespace wenlox::tools::formats {
 
@@ -25,7 +24,7 @@ void putText(char (&field)[Width], const std::string& text) {
 }
 
 // The inbox's copies of the records, as the room's channels read them.
-SimInitializationData recordOf(const view::SimulationInfo& simulation) {
+SimInitializationData recordOf(const SimulationInfo& simulation) {
     SimInitializationData record;
     record.time = simulation.time;
     putText(record.simulationName, simulation.name);
@@ -34,7 +33,7 @@ SimInitializationData recordOf(const view::SimulationInfo& simulation) {
     return record;
 }
 
-ObjectInitializationData recordOf(const view::ObjectInfo& object) {
+ObjectInitializationData recordOf(const ObjectInfo& object) {
     ObjectInitializationData record;
     record.time = object.time;
     record.objectIndex = static_cast<uint8_t>(object.index);
@@ -46,7 +45,7 @@ ObjectInitializationData recordOf(const view::ObjectInfo& object) {
     return record;
 }
 
-CoordinateData recordOf(const view::CoordinateSample& sample) {
+CoordinateData recordOf(const CoordinateSample& sample) {
     CoordinateData record;
     record.time = sample.time;
     record.objectIndex = sample.index;
@@ -72,13 +71,15 @@ web::WebServerOptions serverOptions(const FeedOptions& options) {
 }
 
 // The feed on the web server: every path is the feed, and the room is fed from
-// the inbox every tick. The inbox is the view's, with its bounds: a repeated
-// simulation or object record replaces the one it repeats, and past its bounds
-// records are dropped and counted.
+// the inbox every tick, the run it follows only. The inbox, shared with the view
+// where both are served, has its bounds: a repeated simulation or object record
+// replaces the one it repeats, and past its bounds records are dropped and counted.
 class FeedSite : public web::WebSite {
 public:
     explicit FeedSite(const FeedOptions& options)
-        : room(options.messages, web::MailboxLimits{options.clientMessages, options.clientBytes}) {}
+        : room(options.messages, web::MailboxLimits{options.clientMessages, options.clientBytes}),
+          inbox(options.inbox ? options.inbox : std::make_shared<RecordInbox>()),
+          reader(options.inbox ? options.inboxReader : 0) {}
 
     web::SiteReply route(const std::string&, bool upgrade) override {
         web::SiteReply reply;
@@ -97,38 +98,52 @@ public:
     void said(ClientId client, std::string_view text) override { room.clientSaid(client, text); }
 
     void tick() override {
-        inbox.takeAll(batch_);
+        inbox->takeAll(reader, batches_);
         struct Taker {
             FeedSite& site;
-            bool operator()(const view::CoordinateSample& sample) const {
-                site.take(sample);
+            bool operator()(const CoordinateSample& sample) const {
+                if (site.follows(sample.connection)) site.take(sample);
                 return !site.stopping.load(std::memory_order_relaxed);
             }
-            bool operator()(const view::FeedEvent& event) const {
+            bool operator()(const FeedEvent& event) const {
                 std::visit([this](const auto& held) { site.take(held); }, event);
                 return !site.stopping.load(std::memory_order_relaxed);
             }
         };
-        batch_.replay(Taker{*this});
+        for (const auto& batch : batches_)
+            if (!batch->replay(Taker{*this})) return;
         // /tf goes out as one message per time stamp: the open one is complete once
         // the inbox has been drained.
         room.flush();
     }
 
     FeedRoom room;
-    view::RecordInbox inbox;
+    std::shared_ptr<RecordInbox> inbox;
+    RecordInbox::Reader reader;
     // Set before the server stops, so that a drain of a large batch ends at once.
     std::atomic<bool> stopping{false};
 
 private:
-    void take(const view::RunStarted&) { room.runStarted(); }
-    void take(const view::SimulationInfo& simulation) { room.record(recordOf(simulation)); }
-    void take(const view::ObjectInfo& object) { room.record(recordOf(object)); }
-    void take(const view::CoordinateSample& sample) { room.record(recordOf(sample)); }
-    void take(const view::RunEnded&) {}
-    void take(const view::SourceState&) {}
+    bool follows(int connection) const { return followed_ && *followed_ == connection; }
+    void take(const RunStarted& started) {
+        if (followed_) return;
+        followed_ = started.connection;
+        room.runStarted();
+    }
+    void take(const SimulationInfo& simulation) {
+        if (follows(simulation.connection)) room.record(recordOf(simulation));
+    }
+    void take(const ObjectInfo& object) {
+        if (follows(object.connection)) room.record(recordOf(object));
+    }
+    void take(const CoordinateSample& sample) { room.record(recordOf(sample)); }
+    void take(const RunEnded& ended) {
+        if (follows(ended.connection)) followed_.reset();
+    }
+    void take(const SourceState&) {}
 
-    view::InboxBatch batch_;  // kept between ticks for its storage
+    InboxBatches batches_;         // kept between ticks for their storage
+    std::optional<int> followed_;  // the connection whose run is shown
 };
 
 }  // namespace
@@ -145,7 +160,7 @@ public:
     uint16_t port() const { return server_->port(); }
     std::string url() const { return server_->url("ws"); }
     std::string accessNotice() const { return server_->accessNotice(); }
-    view::RecordInbox& inbox() { return site_.inbox; }
+    RecordInbox& inbox() { return *site_.inbox; }
 
     FeedStats stats() {
         FeedStats stats;
@@ -163,7 +178,7 @@ private:
         for (FeedRoom::ClientId id : site_.room.clients())
             if (web::Mailbox* box = site_.room.mailbox(id))
                 stats.droppedMessages.push_back(box->droppedFrames());
-        const view::InboxDrops dropped = site_.inbox.dropped();
+        const InboxDrops dropped = site_.inbox->dropped();
         stats.droppedRecords = dropped.samples + dropped.controls;
         return stats;
     }
@@ -181,19 +196,30 @@ uint16_t FoxgloveFeed::port() const { return server_->port(); }
 std::string FoxgloveFeed::url() const { return server_->url(); }
 std::string FoxgloveFeed::accessNotice() const { return server_->accessNotice(); }
 
-// The feed follows one run at a time (FoxgloveFeedSink.h): its events name no connection.
-void FoxgloveFeed::connectionStarted(int) { server_->inbox().push(view::RunStarted{}); }
-
-void FoxgloveFeed::record(const SimData& record) {
-    if (record.getType() == kCoordinateType) {
-        server_->inbox().push(view::sampleFromRecord(static_cast<const CoordinateData&>(record)));
-        return;
-    }
-    view::FeedEvent event;
-    if (view::eventFromRecord(record, &event)) server_->inbox().push(std::move(event));
+// 0 is the connection of a caller that names none: the one that started last.
+int FoxgloveFeed::resolve(int connection) const {
+    return connection == 0 ? newestConnection_.load() : connection;
 }
 
-void FoxgloveFeed::connectionEnded() { server_->inbox().push(view::RunEnded{}); }
+void FoxgloveFeed::connectionStarted(int connection) {
+    if (connection != 0) newestConnection_ = connection;
+    server_->inbox().push(RunStarted{resolve(connection)});
+}
+
+void FoxgloveFeed::record(const SimData& record, int connection) {
+    connection = resolve(connection);
+    if (record.getType() == kCoordinateType) {
+        server_->inbox().push(
+            sampleFromRecord(static_cast<const CoordinateData&>(record), connection));
+        return;
+    }
+    FeedEvent event;
+    if (eventFromRecord(record, &event, connection)) server_->inbox().push(std::move(event));
+}
+
+void FoxgloveFeed::connectionEnded(int connection) {
+    server_->inbox().push(RunEnded{resolve(connection)});
+}
 
 FeedStats FoxgloveFeed::stats() const { return server_->stats(); }
 

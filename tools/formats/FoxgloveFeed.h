@@ -5,6 +5,7 @@
 #ifndef WENLOX_TOOLS_FORMATS_FOXGLOVEFEED_H
 #define WENLOX_TOOLS_FORMATS_FOXGLOVEFEED_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "RunMessages.h"
+#include "tools/outlets/RecordInbox.h"
 #include "tools/web/WebServer.h"
 
 class SimData;
@@ -34,6 +36,10 @@ struct FeedOptions {
     web::WebAccessOptions access = web::commandLineAccess();
     // Told, from the server's thread, what the feed cannot do (accept failures).
     std::function<void(const std::string& line)> report;
+    // The inbox it reads, as this reader, when it shares one with the view (LiveRecords.h);
+    // null: an inbox of its own.
+    std::shared_ptr<RecordInbox> inbox;
+    RecordInbox::Reader inboxReader = 0;
 };
 
 struct FeedStats {
@@ -58,11 +64,13 @@ public:
     // What protects a feed bound beyond loopback; empty on loopback.
     std::string accessNotice() const;
 
-    // The receive side. `record` copies what it needs: the record is only read during the
-    // call.
+    // The receive side, each connection by its number; 0 stands for the one that started
+    // last. `record` copies what it needs: the record is only read during the call. The
+    // feed shows one run at a time: the first to start, until it ends; a run that starts
+    // while another is shown is not shown, so that a viewer never sees two runs mixed.
     void connectionStarted(int connection);
-    void record(const SimData& record);
-    void connectionEnded();
+    void record(const SimData& record, int connection = 0);
+    void connectionEnded(int connection = 0);
 
     // Asks the server thread, once it has passed every record handed in so far to the
     // clients' queues; waits at most about a second.
@@ -70,7 +78,10 @@ public:
 
 private:
     class Server;
+    int resolve(int connection) const;
+
     std::unique_ptr<Server> server_;
+    std::atomic<int> newestConnection_{0};
 };
 
 }  // namespace wenlox::tools::formats

@@ -74,8 +74,18 @@ void McapRecording::message(const unsigned char* bytes, std::size_t length) {
 }
 
 void McapRecording::message(const SimData& record, const MessageBytes& bytes) {
+    writeRecord(record, bytes, nullptr);
+}
+
+void McapRecording::message(const SimData& record, const MessageBytes& bytes,
+                            std::string_view coordinatesText) {
+    writeRecord(record, bytes, &coordinatesText);
+}
+
+void McapRecording::writeRecord(const SimData& record, const MessageBytes& bytes,
+                                const std::string_view* coordinatesText) {
     scratch_.clear();
-    run_.add(record, scratch_);
+    run_.add(record, scratch_, coordinatesText == nullptr);
     const uint64_t time = nanosecondsOf(record.time);
     // What the record closed (the previous time stamp's /tf) goes before its own bytes.
     std::size_t next = 0;
@@ -83,6 +93,9 @@ void McapRecording::message(const SimData& record, const MessageBytes& bytes) {
     writer_->writeMessage(channelIds_[static_cast<std::size_t>(Topic::raw)], time, time,
                           std::string_view(reinterpret_cast<const char*>(bytes.data), bytes.size));
     for (; next < scratch_.size(); ++next) write(scratch_[next]);
+    if (coordinatesText)
+        writer_->writeMessage(channelIds_[static_cast<std::size_t>(Topic::coordinates)], time, time,
+                              *coordinatesText);
     ++messages_;
 }
 

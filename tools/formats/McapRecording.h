@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Channels.h"
@@ -38,6 +39,10 @@ public:
     void message(const unsigned char* bytes, std::size_t length);
     // As above, for a record already decoded from its message: nothing is decoded again.
     void message(const SimData& record, const MessageBytes& bytes);
+    // As above, for a coordinate record whose /wenlox/coordinates text (RecordJson.h) the
+    // caller made already.
+    void message(const SimData& record, const MessageBytes& bytes,
+                 std::string_view coordinatesText);
     // For a caller waiting for input: writes the /tf message of the time stamp still open,
     // and the open chunk once it is old enough.
     void flushIfDue();
@@ -49,6 +54,8 @@ private:
     void writeChannels();
     void writeOpenTimeStamp();
     void write(const TopicMessage& message);
+    void writeRecord(const SimData& record, const MessageBytes& bytes,
+                     const std::string_view* coordinatesText);
 
     std::string name_;
     std::unique_ptr<std::ofstream> file_;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "tools/common/RecordJson.h"
 #include "tools/common/RecordingSink.h"
 #include "tools/common/ToolError.h"
 
@@ -78,10 +79,18 @@ void McapRecordingSink::writeWhileRunning() {
         try {
             if (recording_)
                 for (const Batch& batch : batches)
-                    for (const Queued& queued : batch.records)
+                    for (const Queued& queued : batch.records) {
+                        const unsigned char* bytes = batch.bytes.data() + queued.offset;
+                        const MessageBytes message{bytes, queued.size};
+                        if (queued.textSize == 0) {
+                            recording_->message(queued.record.record(), message);
+                            continue;
+                        }
                         recording_->message(
-                            queued.record.record(),
-                            MessageBytes{batch.bytes.data() + queued.offset, queued.size});
+                            queued.record.record(), message,
+                            std::string_view(reinterpret_cast<const char*>(bytes + queued.size),
+                                             queued.textSize));
+                    }
         } catch (const ToolError&) {
             error = std::current_exception();
         }
@@ -142,8 +151,16 @@ void McapRecordingSink::connectionStarted(int connectionNumber) {
 
 void McapRecordingSink::record(const SimData& record, const MessageBytes& message) {
     if (!recording_) return;
-    staged_.records.push_back(Queued{RecordCopy(record), staged_.bytes.size(), message.size});
+    std::size_t textSize = 0;
+    if (record.getType() == kCoordinateType) {
+        text_.clear();
+        appendRecordJson(text_, record);
+        textSize = text_.size();
+    }
+    staged_.records.push_back(
+        Queued{RecordCopy(record), staged_.bytes.size(), message.size, textSize});
     staged_.bytes.insert(staged_.bytes.end(), message.data, message.data + message.size);
+    staged_.bytes.insert(staged_.bytes.end(), text_.begin(), text_.begin() + textSize);
     if (staged_.footprint() >= kWakeBytes) handOver();
 }
 

@@ -6,8 +6,11 @@
 // a batch of its own, handed to the writer under one lock at a time (at 256 KiB, when the
 // stream pauses, at the run's end): a thread of the sink's own encodes the channels and writes the
 // file, decoding nothing again, so the receiver reads the socket as fast with a recording as
-// without. That thread also closes the open chunk once it is a second old, so that a receiver
-// killed while the stream pauses still leaves every record up to the pause.
+// without. Only a coordinate record's /wenlox/coordinates text, which needs nothing but the
+// record, is written on the receive thread, beside its bytes: it is the writer's largest
+// share of work, and the receive thread waits for the socket most of the time. That thread also
+// closes the open chunk once it is a second old, so that a receiver killed while the stream pauses
+// still leaves every record up to the pause.
 //
 // Nothing is ever dropped: when the queue holds kMaxQueuedBytes, the receive thread waits
 // for the writer, and TCP slows the sender.
@@ -75,6 +78,7 @@ private:
         RecordCopy record;
         std::size_t offset;  // of its message in the queue's bytes
         std::size_t size;
+        std::size_t textSize;  // its /wenlox/coordinates text, after the message; 0: none
     };
     struct Batch {
         std::vector<Queued> records;
@@ -85,6 +89,7 @@ private:
 
     // Filled by the receive thread alone, without the lock, and handed over whole.
     Batch staged_;
+    std::string text_;  // the receive thread's scratch for a coordinate record's text
     std::vector<Batch> queue_;
     std::size_t queuedFootprint_ = 0;
     bool writing_ = false;

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "McapFormat.h"
 #include "tools/common/ToolError.h"
@@ -48,12 +49,80 @@ McapWriter::McapWriter(std::ostream& out, std::string name, McapWriterOptions op
     emit(mcap::record(mcap::kHeader, header.bytes()));
 }
 
+namespace {
+
+constexpr std::size_t kChunkThreads = 2;
+
+}  // namespace
+
 McapWriter::~McapWriter() {
-    if (closed_) return;
-    try {
-        close();
-    } catch (const ToolError&) {
-        // A destructor cannot report; a caller who cares calls close itself.
+    if (!closed_) {
+        try {
+            close();
+        } catch (const ToolError&) {
+            // A destructor cannot report; a caller who cares calls close itself.
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(chunkMutex_);
+        stopping_ = true;
+    }
+    chunkChanged_.notify_all();
+    for (std::thread& thread : chunkThreads_) thread.join();
+}
+
+void McapWriter::handChunkOver() {
+    std::unique_lock<std::mutex> lock(chunkMutex_);
+    chunkChanged_.wait(lock, [this] { return inFlight_ < kChunkThreads; });
+    if (chunkError_) std::rethrow_exception(std::exchange(chunkError_, nullptr));
+    jobs_.push_back(Job{std::move(chunk_), handedOver_++});
+    chunk_ = Chunk();
+    ++inFlight_;
+    ++chunksClosed_;
+    while (chunkThreads_.size() < kChunkThreads)
+        chunkThreads_.emplace_back([this] { writeChunksWhileRunning(); });
+    lock.unlock();
+    chunkChanged_.notify_all();
+}
+
+void McapWriter::waitForChunkThreads() {
+    std::unique_lock<std::mutex> lock(chunkMutex_);
+    chunkChanged_.wait(lock, [this] { return inFlight_ == 0; });
+    if (chunkError_) std::rethrow_exception(std::exchange(chunkError_, nullptr));
+}
+
+// Compressing takes most of a chunk's time and needs nothing but the chunk, so two go on
+// at once; writing out takes turns, in the order the chunks closed.
+void McapWriter::writeChunksWhileRunning() {
+    std::unique_lock<std::mutex> lock(chunkMutex_);
+    for (;;) {
+        chunkChanged_.wait(lock, [this] { return !jobs_.empty() || stopping_; });
+        if (jobs_.empty()) return;
+        Job job = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        std::exception_ptr error;
+        Compressed compressed;
+        try {
+            compressed = compressChunk(job.chunk);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        chunkChanged_.wait(lock, [&] { return nextToWrite_ == job.number; });
+        lock.unlock();
+        if (!error) {
+            try {
+                writeChunk(job.chunk, compressed);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }
+        lock.lock();
+        if (error && !chunkError_) chunkError_ = error;
+        ++nextToWrite_;
+        --inFlight_;
+        chunkChanged_.notify_all();
     }
 }
 
@@ -156,8 +225,11 @@ void McapWriter::writeMessage(uint16_t channelId, uint64_t logTime, uint64_t pub
     firstTime_ = std::min(firstTime_, logTime);
     lastTime_ = std::max(lastTime_, logTime);
 
-    if (chunk_.records.size() >= options_.chunkBytes) return flushChunk();
-    flushIfDue();
+    if (chunk_.records.size() >= options_.chunkBytes) return handChunkOver();
+    // A recording writes a few messages for every record of a time stamp: the clock is
+    // read once per time stamp.
+    if (logTime != lastLogTime_) flushIfDue();
+    lastLogTime_ = logTime;
 }
 
 void McapWriter::flushIfDue() {
@@ -165,23 +237,34 @@ void McapWriter::flushIfDue() {
 }
 
 void McapWriter::flushChunk() {
+    waitForChunkThreads();
     if (chunk_.empty()) return;
-    const std::string compressed = compress(options_.compression, chunk_.records);
+    Chunk chunk = std::move(chunk_);
+    chunk_ = Chunk();
+    ++chunksClosed_;
+    writeChunk(chunk, compressChunk(chunk));
+}
+
+McapWriter::Compressed McapWriter::compressChunk(const Chunk& chunk) const {
+    return Compressed{compress(options_.compression, chunk.records), crcUpdate(0, chunk.records)};
+}
+
+void McapWriter::writeChunk(const Chunk& chunk, const Compressed& compressed) {
     FieldWriter content;
-    content.u64(chunk_.startTime);
-    content.u64(chunk_.endTime);
-    content.u64(chunk_.records.size());
-    content.u32(crcUpdate(0, chunk_.records));
+    content.u64(chunk.startTime);
+    content.u64(chunk.endTime);
+    content.u64(chunk.records.size());
+    content.u32(compressed.crc);
     content.string(compressionName(options_.compression));
-    content.u64(compressed.size());
-    content.raw(compressed);
+    content.u64(compressed.bytes.size());
+    content.raw(compressed.bytes);
     const uint64_t chunkStart = position_;
     const std::string chunkRecord = mcap::record(mcap::kChunk, content.bytes());
     emit(chunkRecord);
 
     FieldWriter indexOffsets;
     const uint64_t indexesStart = position_;
-    for (const auto& [channelId, entries] : chunk_.index) {
+    for (const auto& [channelId, entries] : chunk.index) {
         FieldWriter index;
         index.u16(channelId);
         index.u32(static_cast<uint32_t>(entries.size() * 16));
@@ -195,19 +278,18 @@ void McapWriter::flushChunk() {
     }
 
     FieldWriter chunkIndex;
-    chunkIndex.u64(chunk_.startTime);
-    chunkIndex.u64(chunk_.endTime);
+    chunkIndex.u64(chunk.startTime);
+    chunkIndex.u64(chunk.endTime);
     chunkIndex.u64(chunkStart);
     chunkIndex.u64(chunkRecord.size());
     chunkIndex.u32(static_cast<uint32_t>(indexOffsets.size()));
     chunkIndex.raw(indexOffsets.bytes());
     chunkIndex.u64(position_ - indexesStart);
     chunkIndex.string(compressionName(options_.compression));
-    chunkIndex.u64(compressed.size());
-    chunkIndex.u64(chunk_.records.size());
+    chunkIndex.u64(compressed.bytes.size());
+    chunkIndex.u64(chunk.records.size());
     chunkIndexes_.push_back(mcap::record(mcap::kChunkIndex, chunkIndex.bytes()));
 
-    chunk_ = Chunk();
     out_.flush();
     if (!out_) throw ToolError("write recording", name_, lastFileErrorText());
 }

@@ -4,20 +4,28 @@
 // that a reader can seek at once.
 //
 // A chunk is closed when it holds `chunkBytes` of records, or when it is `chunkAge` old at
-// the next write or flushIfDue; each closed chunk is handed to the operating system at
-// once, so a file cut off by a crash keeps every whole chunk. Schemas and channels are
-// written outside chunks, ahead of any message that uses them, so that a reader of a cut
-// file knows every channel it meets.
+// the next write of another log time or flushIfDue; each closed chunk is handed to the operating
+// system at once, so a file cut off by a crash keeps every whole chunk. A chunk closed by its size
+// is compressed on one of two threads of the writer's own while the next one fills, and written
+// out in its turn (two at a time: the next to close waits for the older one); every other call
+// that writes waits for them first, and a write that failed there is thrown by the next call.
+// Schemas and channels are written outside chunks, ahead of any message that uses them, so that a
+// reader of a cut file knows every channel it meets.
 #ifndef WENLOX_TOOLS_FORMATS_MCAPWRITER_H
 #define WENLOX_TOOLS_FORMATS_MCAPWRITER_H
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "Compression.h"
@@ -63,7 +71,7 @@ public:
 
     void close();
     bool closed() const { return closed_; }
-    uint64_t chunksWritten() const { return chunkIndexes_.size(); }
+    uint64_t chunksWritten() const { return chunksClosed_; }
 
 private:
     struct Chunk {
@@ -75,6 +83,23 @@ private:
         bool empty() const { return records.empty(); }
     };
 
+    struct Compressed {
+        std::string bytes;
+        uint32_t crc = 0;  // of the records, uncompressed
+    };
+    struct Job {
+        Chunk chunk;
+        uint64_t number = 0;  // in the order the chunks closed
+    };
+
+    // Hands the open chunk to the chunk threads, once there is room among them.
+    void handChunkOver();
+    // Waits until the chunk threads have written every chunk handed over; throws what
+    // failed there.
+    void waitForChunkThreads();
+    void writeChunksWhileRunning();
+    Compressed compressChunk(const Chunk& chunk) const;
+    void writeChunk(const Chunk& chunk, const Compressed& compressed);
     void emit(const std::string& bytes);
     void emitSummaryGroup(uint8_t opcode, const std::vector<std::string>& records,
                           std::vector<std::string>& offsets);
@@ -99,6 +124,20 @@ private:
     uint64_t firstTime_ = UINT64_MAX;
     uint64_t lastTime_ = 0;
     Chunk chunk_;
+    uint64_t chunksClosed_ = 0;
+    uint64_t lastLogTime_ = UINT64_MAX;
+
+    // The chunks handed to the chunk threads. The one whose turn it is to be written alone
+    // touches the output and the summary's records, and only while chunks are in flight.
+    std::mutex chunkMutex_;
+    std::condition_variable chunkChanged_;
+    std::deque<Job> jobs_;      // waiting for a thread
+    std::size_t inFlight_ = 0;  // handed over and not yet written
+    uint64_t handedOver_ = 0;   // the number of the next chunk handed over
+    uint64_t nextToWrite_ = 0;  // the number of the next chunk to be written out
+    bool stopping_ = false;
+    std::exception_ptr chunkError_;
+    std::vector<std::thread> chunkThreads_;
 };
 
 }  // namespace wenlox::tools::formats

@@ -39,10 +39,11 @@ std::string dumped(const Json& json) {
     return json.dump(-1, ' ', asciiOnly);
 }
 
-std::string transformText(uint64_t time, const std::string& parentJson,
-                          const std::string& childJson, const float (&translation)[3],
-                          const Quaternion& q) {
-    std::string text = "{\"timestamp\":{\"sec\":";
+// Into `text`, whose storage is kept: an object's transform is written anew at every record.
+void writeTransformText(std::string& text, uint64_t time, const std::string& parentJson,
+                        const std::string& childJson, const float (&translation)[3],
+                        const Quaternion& q) {
+    text.assign("{\"timestamp\":{\"sec\":");
     appendInteger(text, static_cast<int64_t>(time / 1000000000u));
     text += ",\"nsec\":";
     appendInteger(text, static_cast<int64_t>(time % 1000000000u));
@@ -65,7 +66,6 @@ std::string transformText(uint64_t time, const std::string& parentJson,
     text += ",\"w\":";
     appendNumber(text, q.w);
     text += "}}";
-    return text;
 }
 
 std::string frameTransformsText(const std::string* transforms, std::size_t count) {
@@ -118,14 +118,14 @@ std::optional<TopicMessage> RunMessages::startRun() {
     return deletion;
 }
 
-void RunMessages::add(const SimData& record, std::vector<TopicMessage>& out) {
+void RunMessages::add(const SimData& record, std::vector<TopicMessage>& out, bool withCoordinates) {
     switch (record.getType()) {
     case kSimInitializationType:
         return addSimulation(static_cast<const SimInitializationData&>(record), out);
     case kObjectInitializationType:
         return addObject(static_cast<const ObjectInitializationData&>(record), out);
     case kCoordinateType:
-        return addCoordinates(static_cast<const CoordinateData&>(record), out);
+        return addCoordinates(static_cast<const CoordinateData&>(record), out, withCoordinates);
     default:
         return;
     }
@@ -179,7 +179,8 @@ void RunMessages::addObject(const ObjectInitializationData& record,
     state.entity = entityFor(record, state.frame);
     state.transformTime = time;
     const float origin[3] = {0, 0, 0};
-    state.transform = transformText(time, state.parentJson, state.frameJson, origin, Quaternion{});
+    writeTransformText(state.transform, time, state.parentJson, state.frameJson, origin,
+                       Quaternion{});
 
     closeTimeStampBefore(time, out);
     // An object announced again replaces the one whose transform may be waiting.
@@ -191,7 +192,8 @@ void RunMessages::addObject(const ObjectInitializationData& record,
     moved(record.objectIndex, time);
 }
 
-void RunMessages::addCoordinates(const CoordinateData& record, std::vector<TopicMessage>& out) {
+void RunMessages::addCoordinates(const CoordinateData& record, std::vector<TopicMessage>& out,
+                                 bool withCoordinates) {
     const uint64_t time = nanosecondsOf(record.time);
     auto& object = objects_[record.objectIndex];
     closeTimeStampBefore(time, out);
@@ -200,14 +202,13 @@ void RunMessages::addCoordinates(const CoordinateData& record, std::vector<Topic
         auto finite = [](float value) { return std::isfinite(value) ? value : 0.0f; };
         const float translation[3] = {finite(v[0]), finite(v[1]), finite(v[2])};
         Quaternion rotation = quaternionFromAngles(v[3], v[4], v[5], options_.rotation);
-        object->transform =
-            transformText(time, object->parentJson, object->frameJson, translation, rotation);
+        writeTransformText(object->transform, time, object->parentJson, object->frameJson,
+                           translation, rotation);
         object->transformTime = time;
         moved(record.objectIndex, time);
     }
-    TopicMessage coordinates{Topic::coordinates, time, recordText(record)};
-    if (object) object->lastCoordinates = coordinates;
-    out.push_back(std::move(coordinates));
+    if (object) object->lastCoordinates.emplace(record);
+    if (withCoordinates) out.push_back({Topic::coordinates, time, recordText(record)});
 }
 
 Json RunMessages::entityFor(const ObjectInitializationData& record, const std::string& frame) {
@@ -268,7 +269,9 @@ void RunMessages::currentState(Topic topic, std::vector<TopicMessage>& out) cons
             out.push_back({Topic::objects, 0, object->objectJson});
             break;
         case Topic::coordinates:
-            if (object->lastCoordinates) out.push_back(*object->lastCoordinates);
+            if (const auto& last = object->lastCoordinates)
+                out.push_back({Topic::coordinates, nanosecondsOf(last->record().time),
+                               recordText(last->record())});
             break;
         case Topic::scene:
             list.push_back(object->entity);

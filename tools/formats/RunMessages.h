@@ -31,6 +31,7 @@
 #include "MeshModels.h"
 #include "Rotation.h"
 #include "records/Records.h"
+#include "tools/common/RecordCopy.h"
 
 namespace wenlox::tools::formats {
 
@@ -57,8 +58,10 @@ public:
     std::optional<TopicMessage> startRun();
 
     // Appends the messages of one record to `out`. A simulation record after objects
-    // starts a new run, with the deletion first.
-    void add(const SimData& record, std::vector<TopicMessage>& out);
+    // starts a new run, with the deletion first. Without `withCoordinates`, a coordinate
+    // record's /wenlox/coordinates message is left out (a feed whose clients take none),
+    // though a viewer that subscribes later is still given each object's last one.
+    void add(const SimData& record, std::vector<TopicMessage>& out, bool withCoordinates = true);
 
     // Appends the /tf message of the time stamp still open, if any: at a pause of the
     // stream, and before the end.
@@ -80,7 +83,7 @@ private:
         nlohmann::ordered_json entity;
         std::string transform;  // the last one, as JSON text
         uint64_t transformTime = 0;
-        std::optional<TopicMessage> lastCoordinates;
+        std::optional<RecordCopy> lastCoordinates;
         bool moved = false;  // its transform waits in the open time stamp's message
     };
 
@@ -90,7 +93,8 @@ private:
 
     void addSimulation(const SimInitializationData& record, std::vector<TopicMessage>& out);
     void addObject(const ObjectInitializationData& record, std::vector<TopicMessage>& out);
-    void addCoordinates(const CoordinateData& record, std::vector<TopicMessage>& out);
+    void addCoordinates(const CoordinateData& record, std::vector<TopicMessage>& out,
+                        bool withCoordinates);
     nlohmann::ordered_json entityFor(const ObjectInitializationData& record,
                                      const std::string& frame);
     bool hasObjects() const;

@@ -2,6 +2,7 @@
 
 #include "RecvCommand.h"
 #include "tools/outlets/FormatOutlet.h"
+#include "tools/outlets/LiveRecords.h"
 #include "tools/outlets/RecordingOutlet.h"
 #ifdef WENLOX_WITH_VIEW
 #include "tools/view/ViewCommand.h"
@@ -47,12 +48,14 @@ RecvParts recvParts(RecvOptions& options) {
     parts.outlets.push_back(
         std::make_unique<RecordingOutlet>(options.recordPath, options.inputPath, container));
     parts.outlets.push_back(std::make_unique<FormatOutlet>(options.format));
+    // The view and the feed read one inbox: each record is handed over once, for both.
+    [[maybe_unused]] auto live = std::make_shared<LiveRecords>();
 #ifdef WENLOX_WITH_VIEW
-    parts.outlets.push_back(std::make_unique<view::ViewOutlet>(options.view));
+    parts.outlets.push_back(std::make_unique<view::ViewOutlet>(options.view, live));
 #endif
 #ifdef WENLOX_WITH_FORMATS
     parts.outlets.push_back(
-        std::make_unique<formats::FeedOutlet>(options.formats, options.view.meshDir));
+        std::make_unique<formats::FeedOutlet>(options.formats, options.view.meshDir, live));
 #endif
 #ifdef WENLOX_WITH_PUBLISH
     parts.outlets.push_back(

@@ -43,6 +43,8 @@ public:
               FeedLimits{options.historyMs, options.historyBytes, options.clientFrames,
                          options.clientBytes},
               &meshes),
+          inbox(options.inbox ? options.inbox : std::make_shared<RecordInbox>()),
+          reader(options.inbox ? options.inboxReader : 0),
           replay(options.replay) {}
 
     web::SiteReply route(const std::string& target, bool upgrade) override {
@@ -66,25 +68,29 @@ public:
     }
 
     void tick() override {
-        inbox.takeAll(batch_);
-        const bool whole = batch_.replay([this](const FeedEvent& event) {
-            hub.apply(event);
-            return !stopping.load(std::memory_order_relaxed);
-        });
-        if (whole) hub.endOfBatch();
+        inbox->takeAll(reader, batches_);
+        for (const auto& batch : batches_) {
+            const bool whole = batch->replay([this](const FeedEvent& event) {
+                hub.apply(event);
+                return !stopping.load(std::memory_order_relaxed);
+            });
+            if (!whole) return;
+        }
+        hub.endOfBatch();
     }
 
     MeshCatalog meshes;
     ViewRoutes routes;
     FeedHub hub;
-    RecordInbox inbox{InboxLimits{}};
+    std::shared_ptr<RecordInbox> inbox;
+    RecordInbox::Reader reader;
     bool replay;
     std::function<void(const ViewControl&)> onControl;
     // Set before the server stops, so that a drain of a large batch ends at once.
     std::atomic<bool> stopping{false};
 
 private:
-    InboxBatch batch_;  // kept between ticks for its storage
+    InboxBatches batches_;  // kept between ticks for its storage
     std::set<ClientId> toldLive_;
 };
 
@@ -102,7 +108,7 @@ public:
     uint16_t port() const { return server_->port(); }
     std::string url() const { return server_->url("http"); }
     std::string accessNotice() const { return server_->accessNotice(); }
-    RecordInbox& inbox() { return site_.inbox; }
+    RecordInbox& inbox() { return *site_.inbox; }
 
     void setControlHandler(std::function<void(const ViewControl&)> handler) {
         server_->post([this, handler = std::move(handler)] { site_.onControl = handler; });
@@ -127,7 +133,7 @@ private:
         for (FeedHub::ClientId id : site_.hub.clients())
             if (web::Mailbox* box = site_.hub.mailbox(id))
                 stats.droppedFrames.push_back(box->droppedFrames());
-        InboxDrops dropped = site_.inbox.dropped();
+        InboxDrops dropped = site_.inbox->dropped();
         stats.droppedSamples = dropped.samples;
         stats.droppedRecords = dropped.controls;
         return stats;

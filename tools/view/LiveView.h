@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordInbox.h"
 #include "tools/web/Admission.h"
 #include "tools/web/WebServer.h"
 
@@ -21,7 +22,6 @@ class SimData;
 
 namespace wenlox::tools::view {
 
-struct SourceState;
 struct ViewControl;
 
 constexpr uint16_t kDefaultViewPort = 8760;
@@ -48,6 +48,10 @@ struct ViewOptions {
     web::WebAccessOptions access = web::commandLineAccess();
     // Told, from the server's thread, what the view cannot do (accept failures).
     std::function<void(const std::string& line)> report;
+    // The inbox it reads, as this reader, when it shares one with the feed (LiveRecords.h);
+    // null: an inbox of its own.
+    std::shared_ptr<RecordInbox> inbox;
+    RecordInbox::Reader inboxReader = 0;
 };
 
 struct ViewStats {

@@ -50,7 +50,7 @@ void addViewOptions(CLI::App& app, ViewCommandOptions& options) {
 }
 
 std::unique_ptr<LiveView> startView(const ViewCommandOptions& options, bool replay,
-                                    std::ostream& status) {
+                                    std::ostream& status, const LiveRecords::Seat* seat) {
     ViewEndpoint endpoint = parseViewEndpoint(options.endpoint);
     ViewOptions settings;
     settings.address = endpoint.address;
@@ -60,6 +60,10 @@ std::unique_ptr<LiveView> startView(const ViewCommandOptions& options, bool repl
     settings.replay = replay;
     settings.maxConnections = options.maxConnections;
     settings.report = [&status](const std::string& line) { status << line + "\n" << std::flush; };
+    if (seat) {
+        settings.inbox = seat->inbox;
+        settings.inboxReader = seat->reader;
+    }
     auto view = std::make_unique<LiveView>(settings);
     status << "live view: " << view->url() << std::endl;
     if (!std::filesystem::exists(settings.webDir / "index.html"))
@@ -99,11 +103,14 @@ void ViewOutlet::start(const OutletStart& start) {
     fromFile_ = start.fromFile;
     status_ = start.status;
     stopRequested_ = start.stopRequested;
-    view_ = startView(options_, start.fromFile, *start.status);
+    std::optional<LiveRecords::Seat> seat;
+    if (live_) seat = live_->join();
+    view_ = startView(options_, start.fromFile, *start.status, seat ? &*seat : nullptr);
+    handsOver_ = !seat || seat->handsOver;
 }
 
 std::unique_ptr<RecordSink> ViewOutlet::sinkForRun(const RunContext&) {
-    if (!view_) return nullptr;
+    if (!view_ || !handsOver_) return nullptr;
     // A recording is shown at the pace it was simulated.
     std::optional<double> pace;
     if (fromFile_) pace = 1.0;

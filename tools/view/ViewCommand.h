@@ -15,6 +15,7 @@
 #include "tools/common/Pacer.h"
 #include "tools/common/RecordSink.h"
 #include "tools/common/TimeRange.h"
+#include "tools/outlets/LiveRecords.h"
 #include "tools/outlets/Outlet.h"
 
 namespace CLI {
@@ -35,9 +36,10 @@ extern const char* const kViewHelp;
 
 // Starts the view for a tool; prints its URL on `status`, and later what the
 // view cannot do (from its own thread, a whole line at a time). Throws ToolError
-// (a bad endpoint, a port in use, a mesh folder that is none).
+// (a bad endpoint, a port in use, a mesh folder that is none). With `seat`, it
+// reads that inbox (shared with the feed) instead of one of its own.
 std::unique_ptr<LiveView> startView(const ViewCommandOptions& options, bool replay,
-                                    std::ostream& status);
+                                    std::ostream& status, const LiveRecords::Seat* seat = nullptr);
 
 // Hands what a receive loop gets to the view. With a pace, each coordinate
 // record waits for its time to come (measured from the run's first one), so a
@@ -73,10 +75,13 @@ private:
     std::optional<Pacer> pacer_;  // none once a stop is requested: the rest goes at once
 };
 
-// --view as an outlet of a receiving tool: `options` is read when started.
+// --view as an outlet of a receiving tool: `options` is read when started. With
+// `live`, it shares the records' one hand-over with the feed; its sinks hand them
+// over only where it joined first.
 class ViewOutlet : public Outlet {
 public:
-    explicit ViewOutlet(ViewCommandOptions& options) : options_(options) {}
+    explicit ViewOutlet(ViewCommandOptions& options, std::shared_ptr<LiveRecords> live = nullptr)
+        : options_(options), live_(std::move(live)) {}
 
     void addOptions(CLI::App& app) override { addViewOptions(app, options_); }
     void start(const OutletStart& start) override;
@@ -85,7 +90,9 @@ public:
 
 private:
     ViewCommandOptions& options_;
+    std::shared_ptr<LiveRecords> live_;
     std::unique_ptr<LiveView> view_;
+    bool handsOver_ = true;
     std::function<bool()> stopRequested_;
     bool fromFile_ = false;
     std::ostream* status_ = nullptr;

@@ -20,6 +20,10 @@ import { ObjectTree } from './tree.js';
 const MB = 1024 * 1024;
 const PANEL_PERIOD_MS = 200; // how often the panel follows a live run
 const LAG_PERIOD_MS = 200; // how often the lag and pace shown follow
+// How often the bars follow a live run: each change of their text or slider
+// costs the page a layout and a paint, which at the drawing's rate would be
+// as much as the page's own work, for figures too quick to read.
+const BARS_PERIOD_MS = 100;
 const $ = (id) => document.getElementById(id);
 const NARROW = window.matchMedia('(max-width: 760px)');
 
@@ -51,6 +55,8 @@ const wiring = {
   panelStale: true,
   rebuildDue: false,
   lastLag: -Infinity,
+  barsStale: true,
+  lastBars: -Infinity,
   slowDownMs: 0, // the test hook's busy time per animation frame
 };
 const log = { types: [], counts: {}, errors: [] };
@@ -235,16 +241,20 @@ function animate(now) {
   if (playback.play !== 'live') lag.notLive();
   // The picture first: the renderer works on it while the page lays out the rest.
   scene.render();
-  const stride = budget.frame(now, draw, scene.trails.slots * settings.trail);
-  if (stride !== scene.trailStride) {
+  const stride = budget.frame(now, draw, scene.trails.slots * settings.trail, scene.nodes.size);
+  if (stride !== scene.trailStride || budget.coarse !== scene.coarse) {
     scene.trailStride = stride;
-    statusBar.showTrailStride(stride);
+    if (budget.coarse !== scene.coarse) scene.drawCoarse(budget.coarse);
+    statusBar.showBudget(stride, budget.coarse);
     playback.dirty = true;
   }
-  if (draw) {
+  if (draw) wiring.barsStale = true;
+  if (wiring.barsStale && (playback.play !== 'live' || now - wiring.lastBars >= BARS_PERIOD_MS)) {
     statusBar.update(playback.run, playback.cursor);
     controls.update(playback.run, playback.cursor);
     source.update();
+    wiring.barsStale = false;
+    wiring.lastBars = now;
   }
   // A live run moves on every frame; its panel follows a few times a second.
   const due = now - wiring.lastPanel >= (playback.play === 'live' ? PANEL_PERIOD_MS : 0);

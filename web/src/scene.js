@@ -7,6 +7,7 @@ import { CSS2DObject, CSS2DRenderer } from 'three/examples/jsm/renderers/CSS2DRe
 import { GLTFLoader } from 'three/examples/jsm/loaders/GLTFLoader.js';
 import { OBJLoader } from 'three/examples/jsm/loaders/OBJLoader.js';
 import { STLLoader } from 'three/examples/jsm/loaders/STLLoader.js';
+import { BoxBatch } from './box-batch.js';
 import { colourOf } from './colours.js';
 import { applyGeometry, applyValues, worldRotationX } from './pose.js';
 import { trailPoints } from './trail.js';
@@ -14,11 +15,9 @@ import { TrailLines } from './trail-lines.js';
 
 const BACKGROUND = 0x1d2228;
 const HIGHLIGHT = 0xffffff;
-// Every object drawn as a box is one instance of a single drawn mesh, and
-// objects of a colour share a material: few draw calls however many objects.
-const BOX = new THREE.BoxGeometry(1, 1, 1);
+// Every object drawn as a box is a part of a single drawn mesh (BoxBatch),
+// and objects of a colour share a material: few draw calls however many objects.
 const UNIT_BOX = new THREE.Box3(new THREE.Vector3(-0.5, -0.5, -0.5), new THREE.Vector3(0.5, 0.5, 0.5));
-const NOWHERE = new THREE.Matrix4().makeScale(0, 0, 0);
 const POSE_VALUES = new Float64Array(6); // the values of the pose being placed
 const materials = new Map();
 function materialOf(index) {
@@ -104,8 +103,25 @@ export class ViewScene {
     this.labels = false;
     this.poseStamp = 1;
     this.trailStride = 1; // the trails draw every trailStride-th sample (see DrawBudget)
+    this.coarse = false; // drawn at half the resolution, boxes lit more simply (see DrawBudget)
+    this.boxLooks = {
+      full: new THREE.MeshStandardMaterial({ vertexColors: true, flatShading: true }),
+      // Diffuse light alone, for frames drawn coarse: a third cheaper per pixel in software.
+      coarse: new THREE.MeshLambertMaterial({ vertexColors: true, flatShading: true }),
+    };
     this.resize();
     new ResizeObserver(() => this.resize()).observe(container);
+  }
+
+  drawCoarse(coarse) {
+    this.coarse = coarse;
+    this.renderer.setPixelRatio(window.devicePixelRatio * (coarse ? 0.5 : 1));
+    if (this.boxes) this.boxes.mesh.material = this.boxLook();
+    this.resize();
+  }
+
+  boxLook() {
+    return this.coarse ? this.boxLooks.coarse : this.boxLooks.full;
   }
 
   resize() {
@@ -179,19 +195,16 @@ export class ViewScene {
 
   makeBoxes() {
     if (this.boxes) {
-      this.boxes.removeFromParent();
+      this.boxes.mesh.removeFromParent();
       this.boxes.dispose();
     }
     const entries = [...this.nodes.values()];
-    this.boxes = new THREE.InstancedMesh(BOX, new THREE.MeshStandardMaterial(), Math.max(1, entries.length));
-    this.boxes.frustumCulled = false;
-    const colour = new THREE.Color();
-    entries.forEach((entry, i) => {
-      entry.instance = i;
-      this.boxes.setColorAt(i, colour.setHex(colourOf(entry.index)));
-      this.boxes.setMatrixAt(i, NOWHERE);
-    });
-    this.scene.add(this.boxes);
+    this.boxes = new BoxBatch(
+      entries.map((entry) => colourOf(entry.index)),
+      this.boxLook(),
+    );
+    entries.forEach((entry, i) => (entry.instance = i));
+    this.scene.add(this.boxes.mesh);
     this.makeTrails();
   }
 
@@ -208,17 +221,16 @@ export class ViewScene {
     });
   }
 
-  // Each box instance where its object's shape is, or nowhere when the
-  // object is hidden, has no pose yet or is drawn by its mesh.
+  // Each box where its object's shape is, or nowhere when the object is
+  // hidden, has no pose yet or is drawn by its mesh. The shapes' matrices
+  // are as show() left them: nothing else moves a node.
   placeBoxes() {
     if (!this.boxes) return;
-    this.scene.updateMatrixWorld();
     for (const entry of this.nodes.values()) {
       if (entry.instance < 0) continue;
       const shown = !entry.mesh && !entry.hidden && entry.node.visible;
-      this.boxes.setMatrixAt(entry.instance, shown ? entry.shape.matrixWorld : NOWHERE);
+      this.boxes.place(entry.instance, shown ? entry.shape.matrixWorld : null);
     }
-    this.boxes.instanceMatrix.needsUpdate = true;
   }
 
   // The shape's bounds in the scene: its mesh's, or its box's.
@@ -389,26 +401,22 @@ export class ViewScene {
     const caster = new THREE.Raycaster();
     caster.setFromCamera(pointer, this.camera);
     const byShape = new Map();
-    const byInstance = new Map();
+    const bySlot = new Map();
     for (const entry of this.nodes.values()) {
       if (entry.hidden || !entry.node.visible) continue;
       if (entry.mesh) byShape.set(entry.shape, entry);
-      else byInstance.set(entry.instance, entry);
+      else bySlot.set(entry.instance, entry);
     }
-    const targets = [...byShape.keys()];
-    if (this.boxes) targets.push(this.boxes);
-    for (const hit of caster.intersectObjects(targets, true)) {
-      if (hit.object === this.boxes) {
-        const entry = byInstance.get(hit.instanceId);
-        if (entry) return entry.index;
-        continue;
-      }
+    const box = this.boxes?.pick(caster.ray);
+    const boxEntry = box ? bySlot.get(box.slot) : undefined;
+    for (const hit of caster.intersectObjects([...byShape.keys()], true)) {
+      if (boxEntry && box.distance < hit.distance) break;
       for (let part = hit.object; part; part = part.parent) {
         const entry = byShape.get(part);
         if (entry) return entry.index;
       }
     }
-    return null;
+    return boxEntry ? boxEntry.index : null;
   }
 
   shapeLook(index) {
@@ -416,11 +424,7 @@ export class ViewScene {
     if (!entry) return null;
     const colours = new Set();
     if (entry.mesh) entry.mesh.traverse((part) => part.isMesh && colours.add(part.material.color.getHex()));
-    else if (this.boxes) {
-      const colour = new THREE.Color();
-      this.boxes.getColorAt(entry.instance, colour);
-      colours.add(colour.getHex());
-    }
+    else if (this.boxes) colours.add(this.boxes.colourOf(entry.instance));
     // Measured in the object's own axes, so that its pose does not change the answer.
     this.world.updateMatrixWorld(true);
     const toNode = entry.node.matrixWorld.clone().invert();

@@ -22,13 +22,16 @@ export class StatusBar {
     this.lag = $('lag');
     this.pace = $('pace');
     this.connection = 'connecting';
-    this.lagShown = { ms: null, pace: null, behind: false, trailStride: 1 };
+    this.lagShown = { ms: null, pace: null, behind: false, trailStride: 1, coarse: false };
     this.trailStride = 1;
+    this.coarse = false;
   }
 
-  // The trails draw every stride-th sample, to keep up (see DrawBudget).
-  showTrailStride(stride) {
+  // The trails draw every stride-th sample, and the picture may be drawn
+  // coarse, to keep up (see DrawBudget).
+  showBudget(stride, coarse) {
     this.trailStride = stride;
+    this.coarse = coarse;
     this.showLag(this.lagShown.ms, this.lagShown.pace);
   }
 
@@ -86,13 +89,15 @@ export class StatusBar {
   // without frames of late.
   showLag(lagMs, pace) {
     const behind = lagMs !== null && lagMs > BEHIND_MS;
-    this.lagShown = { ms: lagMs, pace, behind, trailStride: this.trailStride };
+    this.lagShown = { ms: lagMs, pace, behind, trailStride: this.trailStride, coarse: this.coarse };
     const lag = lagMs === null ? '–' : behind ? `behind by ${seconds(lagMs)}` : seconds(lagMs);
     // Short: the bar has little room on a narrow screen; the title says it in full.
-    const thinned = this.trailStride > 1 ? ` · trails 1/${this.trailStride}` : '';
-    setText(this.lag, lag + thinned);
-    this.lag.title = this.trailStride > 1 ? `trails drawn through 1 sample in ${this.trailStride}, to keep up` : '';
-    setClass(this.lag.parentElement, 'warn', behind || this.trailStride > 1);
+    const given = [];
+    if (this.coarse) given.push(['coarse', 'drawn at half the resolution']);
+    if (this.trailStride > 1) given.push([`trails 1/${this.trailStride}`, `trails drawn through 1 sample in ${this.trailStride}`]);
+    setText(this.lag, [lag, ...given.map(([short]) => short)].join(' · '));
+    this.lag.title = given.length > 0 ? `${given.map(([, long]) => long).join(', ')}, to keep up` : '';
+    setClass(this.lag.parentElement, 'warn', behind || given.length > 0);
     setText(this.pace, pace === null ? '–' : `${pace.toFixed(2)}×`);
   }
 }

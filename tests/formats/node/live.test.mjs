@@ -8,6 +8,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { McapIndexedReader, McapStreamReader } from '@mcap/core';
 import { decompress } from 'fzstd';
+import WebSocket from 'ws';
 
 import { scratchFile, until } from './harness.mjs';
 import { pageQuaternion } from './stream.mjs';
@@ -128,6 +129,34 @@ describe('wenlox-recv --foxglove, fed by wenlox-sim', () => {
     assert.ok(updates.some((update) => update.deletions.some((deletion) => deletion.type === 1)), 'a deletion of every entity');
     assert.deepEqual([...sceneAfter(updates).keys()], ['solo', 'base']);
     assert.equal(viewer.messages(subscriptions['/wenlox/simulation']).at(-1).simulationName, 'second run');
+  });
+});
+
+describe('wenlox-recv --view --foxglove, one inbox for both', () => {
+  test('the page and the feed each get every record of the run', async () => {
+    const receiver = await Receiver.start(['--format', 'jsonl', '--view', '127.0.0.1:0', '--foxglove', '127.0.0.1:0']);
+    const viewUrl = (await receiver.line(/^live view: (http:\/\/\S+)$/))[1];
+    const page = new WebSocket(viewUrl.replace(/^http/, 'ws').replace(/\/$/, '/feed'));
+    const frames = [];
+    page.on('message', (data) => frames.push(JSON.parse(data.toString())));
+    await new Promise((resolve, reject) => page.on('open', resolve).on('error', reject));
+    const viewer = await Viewer.connect(receiver.feedUrl);
+    const coordinates = viewer.subscribe('/wenlox/coordinates');
+    await viewer.settled();
+    try {
+      await simulate(demo, receiver.port, 'both.json');
+      await receiver.connectionEnded(1);
+      const samples = ofType(receiver.records(), 3);
+      await until('the end of the run on the page', () => frames.some((message) => message.type === 'end'));
+      const shown = frames.filter((message) => message.type === 'frame').flatMap((frame) => frame.objects.map((object) => [frame.time, object.index]));
+      assert.deepEqual(shown, samples.map((sample) => [sample.time, sample.objectIndex]));
+      await until('every sample on the feed', () => viewer.messages(coordinates).length === samples.length);
+      assert.deepEqual(viewer.messages(coordinates), samples);
+    } finally {
+      page.close();
+      viewer.close();
+      assert.equal(await receiver.stop(), 0);
+    }
   });
 });
 

@@ -84,10 +84,10 @@ export class Receiver {
 
 // A model of `objects` blocks sending to `port`, every object moving each 10 ms step for
 // `steps` steps. Objects are { name, parent, phase }.
-export function writeModel(file, { port, name, objects, steps }) {
+export function writeModel(file, { port, name, objects, steps, period = 0.01 }) {
   const blocks = objects.map((object, index) => ({
     parameters: {
-      SamplePeriod: 0.01,
+      SamplePeriod: period,
       HostAddress: '127.0.0.1',
       Port: port,
       MeshName: '',
@@ -110,7 +110,7 @@ export function writeModel(file, { port, name, objects, steps }) {
       { constant: 0.5 },
     ],
   }));
-  writeFileSync(file, JSON.stringify({ stopTime: (steps - 1) * 0.01, blocks }));
+  writeFileSync(file, JSON.stringify({ stopTime: (steps - 1) * period, blocks }));
   return file;
 }
 

@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 import * as THREE from 'three';
+import { BoxBatch } from '../../../web/src/box-batch.js';
 import { DrawBudget } from '../../../web/src/draw-budget.js';
 import { fileFrameText } from '../../../web/src/frame-text.js';
 import { LagMeter } from '../../../web/src/lag.js';
@@ -396,28 +397,84 @@ describe('thinned trails', () => {
   });
 
   // Frames 40 ms apart overrun a 60 Hz frame; 10 ms apart are well within it.
-  const run = (budget, count, gap, points, drew = true) => {
-    for (let i = 0; i < count; i++) budget.frame((budget.last ?? 0) + gap, drew, points);
+  const run = (budget, count, gap, points, drew = true, objects = 3) => {
+    for (let i = 0; i < count; i++) budget.frame((budget.last ?? 0) + gap, drew, points, objects);
     return budget.stride;
   };
 
-  test('thin when drawn frames keep overrunning, and only for many points', () => {
+  test('thin when drawn frames keep overrunning, and only for many points; many objects draw coarse first', () => {
     const cases = [
-      ['many points, overrunning', 5, 40, 51200, true, 2],
-      ['few points, overrunning', 50, 40, 600, true, 1],
-      ['frames not drawn', 50, 40, 51200, false, 1],
-      ['within the frame', 50, 10, 51200, true, 1],
-      ['at most 1 in 8', 100, 40, 51200, true, 8],
+      ['many points, overrunning', 5, 40, 51200, 3, true, 2, false],
+      ['few points, overrunning', 50, 40, 600, 3, true, 1, false],
+      ['frames not drawn', 50, 40, 51200, 256, false, 1, false],
+      ['within the frame', 50, 10, 51200, 256, true, 1, false],
+      ['at most 1 in 8', 100, 40, 51200, 3, true, 8, false],
+      ['many objects, few points', 50, 40, 600, 256, true, 1, true],
+      ['many objects and points: coarse, then thinned', 9, 40, 51200, 256, true, 2, true],
     ];
-    for (const [label, count, gap, points, drew, stride] of cases) assert.equal(run(new DrawBudget(), count, gap, points, drew), stride, label);
+    for (const [label, count, gap, points, objects, drew, stride, coarse] of cases) {
+      const budget = new DrawBudget();
+      assert.equal(run(budget, count, gap, points, drew, objects), stride, label);
+      assert.equal(budget.coarse, coarse, `${label}: coarse`);
+    }
   });
 
-  test('come back after calm frames, later each time they were thinned', () => {
+  test('come back after calm frames, later each time they were thinned, the trails before the resolution', () => {
     const budget = new DrawBudget();
     run(budget, 5, 40, 51200);
     assert.equal(budget.stride, 2);
     assert.equal(run(budget, 359, 10, 51200), 2, 'not yet');
     assert.equal(run(budget, 1, 10, 51200), 1);
+
+    const coarse = new DrawBudget();
+    run(coarse, 9, 40, 51200, true, 256);
+    assert.deepEqual([coarse.stride, coarse.coarse], [2, true]);
+    // Two steps given up: 720 calm frames bring each back, the trails first.
+    run(coarse, 720, 10, 51200, true, 256);
+    assert.deepEqual([coarse.stride, coarse.coarse], [1, true]);
+    run(coarse, 720, 10, 51200, true, 256);
+    assert.deepEqual([coarse.stride, coarse.coarse], [1, false]);
+  });
+});
+
+describe('boxes drawn in one mesh', () => {
+  // Box 0 at x = 0, box 1 at x = 4 turned a quarter about z and stretched 2 m
+  // along its own x, box 2 at y = 5 and then nowhere.
+  const batch = new BoxBatch([0xff0000, 0x00ff00, 0x0000ff], new THREE.MeshBasicMaterial({ vertexColors: true }));
+  const turned = new THREE.Matrix4().compose(
+    new THREE.Vector3(4, 0, 0),
+    new THREE.Quaternion().setFromAxisAngle(new THREE.Vector3(0, 0, 1), Math.PI / 2),
+    new THREE.Vector3(2, 1, 1),
+  );
+  batch.place(0, new THREE.Matrix4());
+  batch.place(1, turned);
+  batch.place(2, new THREE.Matrix4().makeTranslation(0, 5, 0));
+  batch.place(2, null);
+  const corners = (slot) => Array.from({ length: 8 }, (_, c) => new THREE.Vector3().fromArray(batch.positions, 3 * (slot * 8 + c)));
+
+  test('each box stands where its matrix puts the unit box, or nowhere', () => {
+    const bounds = (slot) => new THREE.Box3().setFromPoints(corners(slot));
+    const close = (a, b) => a.distanceTo(b) < 1e-6;
+    // Turned a quarter, its 2 m along its own x lies along the world's y.
+    assert.ok(close(bounds(1).min, new THREE.Vector3(3.5, -1, -0.5)) && close(bounds(1).max, new THREE.Vector3(4.5, 1, 0.5)));
+    assert.ok(corners(2).every((corner) => corner.lengthSq() === 0));
+    assert.deepEqual([0, 1, 2].map((slot) => batch.colourOf(slot)), [0xff0000, 0x00ff00, 0x0000ff]);
+  });
+
+  test('a ray picks the nearest box it meets, never one placed nowhere', () => {
+    const ray = (origin, direction) => new THREE.Ray(new THREE.Vector3(...origin), new THREE.Vector3(...direction).normalize());
+    const cases = [
+      ['from the left, through both', [-10, 0, 0], [1, 0, 0], 0, 9.5],
+      ['from the right, through both', [10, 0, 0], [-1, 0, 0], 1, 5.5],
+      ['down onto the stretched end of the turned box', [4, 0.9, 10], [0, 0, -1], 1, 9.5],
+      ['past both', [-10, 3, 0], [1, 0, 0], null, null],
+      ['through where the box now placed nowhere was', [0, 5, 10], [0, 0, -1], null, null],
+    ];
+    for (const [label, origin, direction, slot, distance] of cases) {
+      const hit = batch.pick(ray(origin, direction));
+      assert.equal(hit?.slot ?? null, slot, label);
+      if (hit) assert.ok(Math.abs(hit.distance - distance) < 1e-6, `${label}: ${hit.distance}`);
+    }
   });
 });
 

@@ -5,7 +5,7 @@
 
 #include "records/Records.h"
 
-namespace wenlox::tools::view {
+namespace wenlox::tools {
 
 namespace {
 
@@ -78,4 +78,4 @@ bool eventFromRecord(const SimData& record, FeedEvent* event, int connection) {
     }
 }
 
-}  // namespace wenlox::tools::view
+}  // namespace wenlox::tools

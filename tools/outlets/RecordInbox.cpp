@@ -1,8 +1,9 @@
 #include "RecordInbox.h"
 
 #include <algorithm>
+#include <atomic>
 
-namespace wenlox::tools::view {
+namespace wenlox::tools {
 
 namespace {
 
@@ -22,7 +23,9 @@ std::size_t RecordInbox::costOf(const FeedEvent& event) {
     return cost;
 }
 
-bool RecordInbox::fits(std::size_t cost) const { return pendingBytes_ + cost <= limits_.bytes; }
+bool RecordInbox::fits(std::size_t cost) const {
+    return pendingBytes_ + publishedBytes_ + cost <= limits_.bytes;
+}
 
 void RecordInbox::push(const CoordinateSample& sample) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -138,9 +141,58 @@ void RecordInbox::takeAll(InboxBatch& batch) {
     segments_.clear();
 }
 
+RecordInbox::Reader RecordInbox::addReader() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    publishPending();
+    nextFor_.push_back(firstPublished_ + published_.size());
+    return nextFor_.size() - 1;
+}
+
+void RecordInbox::takeAll(Reader reader, InboxBatches& batches) {
+    batches.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    publishPending();
+    for (uint64_t next = nextFor_.at(reader); next < firstPublished_ + published_.size(); ++next)
+        batches.push_back(published_[static_cast<std::size_t>(next - firstPublished_)].first);
+    nextFor_[reader] = firstPublished_ + published_.size();
+    releaseTaken();
+}
+
+void RecordInbox::publishPending() {
+    if (pending_.size() == 0) return;
+    std::shared_ptr<InboxBatch> batch;
+    // A batch that no reader holds any more lends its storage, so that a steady stream
+    // allocates nothing.
+    if (!retired_.empty() && retired_.front().use_count() == 1) {
+        // Pairs with the release of the last reader's reference: its reads are done.
+        std::atomic_thread_fence(std::memory_order_acquire);
+        batch = std::move(retired_.front());
+        retired_.pop_front();
+    } else {
+        batch = std::make_shared<InboxBatch>();
+    }
+    batch->clear();
+    std::swap(*batch, pending_);
+    published_.emplace_back(std::move(batch), pendingBytes_);
+    publishedBytes_ += pendingBytes_;
+    pendingBytes_ = 0;
+    segments_.clear();
+}
+
+void RecordInbox::releaseTaken() {
+    constexpr std::size_t kRetiredKept = 2;
+    const uint64_t taken = *std::min_element(nextFor_.begin(), nextFor_.end());
+    for (; firstPublished_ < taken; ++firstPublished_) {
+        publishedBytes_ -= published_.front().second;
+        retired_.push_back(std::move(published_.front().first));
+        published_.pop_front();
+        if (retired_.size() > kRetiredKept) retired_.pop_front();
+    }
+}
+
 InboxDrops RecordInbox::dropped() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return dropped_;
 }
 
-}  // namespace wenlox::tools::view
+}  // namespace wenlox::tools
