@@ -225,25 +225,109 @@ TEST_F(ConvertTest, SummaryTellsWhatARecordingHolds) {
     EXPECT_EQ(out.str().substr(mcapLine.size()), holds);
 }
 
-// --from and --to keep the coordinate records of a time range and every simulation and
-// object record: a shorter run, the same in either format.
+// A run of a static object (index 0, its one pose at t = 0) and a moving one (index 1, a pose
+// every 20 ms up to 980 ms): the simulation and object records first, then the poses.
+std::vector<std::string> staticAndMovingRun() {
+    std::vector<std::string> messages{messageOf(simulationRecord("run", 2)),
+                                      messageOf(objectRecord(0, "ground")),
+                                      messageOf(objectRecord(1, "carrier"))};
+    messages.push_back(messageOf(coordinateRecord(0, 0, {1.0f, 2.0f, 3.0f})));
+    for (int32_t time = 0; time < 1000; time += 20)
+        messages.push_back(messageOf(coordinateRecord(time, 1, {0.01f * time, 0.0f, 0.0f})));
+    return messages;
+}
+
+// The poses of staticAndMovingRun() at `poses` (0: the static one), after its simulation
+// and objects.
+std::string runWith(const std::vector<std::string>& messages, const std::vector<int>& poses) {
+    std::string kept = joined({messages.begin(), messages.begin() + 3});
+    for (int pose : poses) kept += messages[3 + pose];
+    return kept;
+}
+
+// The poses of the moving object from `fromMs` to `toMs` (ms), as indices for runWith.
+std::vector<int> moving(int32_t fromMs, int32_t toMs) {
+    std::vector<int> poses;
+    for (int32_t time = fromMs; time <= toMs; time += 20) poses.push_back(1 + time / 20);
+    return poses;
+}
+
+std::size_t messageCount(const std::string& stream) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < stream.size(); ++count)
+        at += static_cast<std::size_t>(wire::messageLength(static_cast<unsigned char>(stream[at])));
+    return count;
+}
+
+std::vector<int> operator+(std::vector<int> first, const std::vector<int>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// --from and --to keep the coordinate records of a time range, every simulation and object
+// record, and each object's last pose from before --from, just before the range, so that a
+// static object is not lost: a whole shorter run in which every object is where it was at
+// T, the same in either format, and summarised as what the cut holds.
 TEST_F(ConvertTest, TimeRangeKeepsAWholeShorterRun) {
-    const std::vector<std::string> messages = runMessages(2, 50);
-    write(path("run.rec"), joined(messages));
-    // Steps 10 to 20 of 20 ms each, two objects per step.
-    const std::string kept = joined({messages.begin(), messages.begin() + 3}) +
-                             joined({messages.begin() + 3 + 2 * 10, messages.begin() + 3 + 2 * 21});
-    ASSERT_EQ(run({path("run.rec"), path("cut.rec"), "--from", "0.2", "--to", "0.4"}), 0)
-        << err.str();
-    EXPECT_EQ(out.str(),
-              "converted 25 messages from " + path("run.rec") + " to " + path("cut.rec") + "\n");
-    EXPECT_EQ(read(path("cut.rec")), kept);
-    ASSERT_EQ(run({path("run.rec"), path("cut.mcap"), "--from", "0.2", "--to", "0.4"}), 0);
-    ASSERT_EQ(run({path("cut.mcap"), path("back.rec")}), 0) << err.str();
-    EXPECT_EQ(read(path("back.rec")), kept);
-    ASSERT_EQ(run({path("run.rec"), path("late.rec"), "--from", "0.9"}), 0);
-    EXPECT_EQ(read(path("late.rec")), joined({messages.begin(), messages.begin() + 3}) +
-                                          joined({messages.begin() + 3 + 2 * 45, messages.end()}));
+    const std::vector<std::string> messages = staticAndMovingRun();
+    const std::string whole = joined(messages);
+    const struct {
+        const char* label;
+        std::string stream;
+        std::vector<std::string> range;
+        std::string kept;
+    } cases[] = {
+        {"from the middle to later",
+         whole,
+         {"--from", "0.2", "--to", "0.4"},
+         runWith(messages, std::vector<int>{0} + moving(180, 400))},
+        {"from on a pose",
+         whole,
+         {"--from", "0.9"},
+         runWith(messages, std::vector<int>{0} + moving(880, 980))},
+        {"from between two poses",
+         whole,
+         {"--from", "0.21"},
+         runWith(messages, std::vector<int>{0} + moving(200, 980))},
+        {"to only",
+         whole,
+         {"--to", "0.1"},
+         runWith(messages, std::vector<int>{0} + moving(0, 100))},
+        {"from after the end",
+         whole,
+         {"--from", "5"},
+         runWith(messages, std::vector<int>{0} + moving(980, 980))},
+        {"nothing between from and to",
+         whole,
+         {"--from", "0.501", "--to", "0.505"},
+         runWith(messages, std::vector<int>{0} + moving(500, 500))},
+        {"two runs, each its own poses",
+         whole + whole,
+         {"--from", "0.5"},
+         runWith(messages, std::vector<int>{0} + moving(480, 980)) +
+             runWith(messages, std::vector<int>{0} + moving(480, 980))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        write(path("run.rec"), c.stream);
+        std::vector<std::string> arguments{path("run.rec"), path("cut.rec")};
+        arguments.insert(arguments.end(), c.range.begin(), c.range.end());
+        ASSERT_EQ(run(arguments), 0) << err.str();
+        EXPECT_EQ(out.str(), "converted " + std::to_string(messageCount(c.kept)) +
+                                 " messages from " + path("run.rec") + " to " + path("cut.rec") +
+                                 "\n");
+        EXPECT_EQ(read(path("cut.rec")), c.kept);
+        arguments[1] = path("cut.mcap");
+        ASSERT_EQ(run(arguments), 0) << err.str();
+        ASSERT_EQ(run({path("cut.mcap"), path("back.rec")}), 0) << err.str();
+        EXPECT_EQ(read(path("back.rec")), c.kept);
+
+        arguments[1] = "--summary";
+        ASSERT_EQ(run(arguments), 0) << err.str();
+        const std::string cutSummary = out.str();
+        ASSERT_EQ(run({path("cut.rec"), "--summary"}), 0) << err.str();
+        EXPECT_EQ(cutSummary.substr(cutSummary.find('\n')), out.str().substr(out.str().find('\n')));
+    }
 }
 
 }  // namespace

@@ -50,9 +50,14 @@ inline CoordinateData knownCoordinate(int32_t time, uint8_t index, float x) {
     return record;
 }
 
-// simulation, object 0 "base", object 1 "arm" (parent 0), then coordinates of both at each
-// of `times` (ms).
-inline Bytes knownStreamAt(const std::vector<int32_t>& times) {
+// A coordinate record of the known stream: its time (ms) and its object.
+struct Pose {
+    int32_t time;
+    uint8_t index;
+};
+
+// simulation, object 0 "base", object 1 "arm" (parent 0), then `poses` in their order.
+inline Bytes knownStreamOf(const std::vector<Pose>& poses) {
     Bytes stream;
     SimInitializationData simulation = knownSimulation();
     append(stream, simulation);
@@ -60,13 +65,24 @@ inline Bytes knownStreamAt(const std::vector<int32_t>& times) {
     ObjectInitializationData arm = knownObject(1, 0, "arm");
     append(stream, base);
     append(stream, arm);
-    for (int32_t time : times) {
-        for (uint8_t index : {0, 1}) {
-            CoordinateData coordinate = knownCoordinate(time, index, 1.5f + time / 100.0f);
-            append(stream, coordinate);
-        }
+    for (const Pose& pose : poses) {
+        CoordinateData coordinate =
+            knownCoordinate(pose.time, pose.index, 1.5f + pose.time / 100.0f);
+        append(stream, coordinate);
     }
     return stream;
+}
+
+// Both objects at each of `times` (ms).
+inline std::vector<Pose> bothAt(const std::vector<int32_t>& times) {
+    std::vector<Pose> poses;
+    for (int32_t time : times)
+        for (uint8_t index : {0, 1}) poses.push_back({time, index});
+    return poses;
+}
+
+inline Bytes knownStreamAt(const std::vector<int32_t>& times) {
+    return knownStreamOf(bothAt(times));
 }
 
 // At 0 ms and 100 ms: 60 + 2 * 156 + 4 * 40 = 532 bytes.

@@ -304,35 +304,53 @@ TEST(Player, RealtimePacingTakesAtLeastTheSimulatedSpanOverTheFactor) {
     }
 }
 
-// --from and --to play the coordinate records of a time range and every simulation and
-// object record: the receiver gets a whole, shorter run, byte for byte as those records. A
-// range is compared in seconds as it was written (4.02 * 1000 falls just below 4020), and
-// with --realtime a range starts at once, not after the time cut from before it.
+// --from and --to play the coordinate records of a time range, every simulation and object
+// record, and each object's last pose from before --from: the receiver gets a whole, shorter
+// run in which a static object (its one pose at t = 0) is still there, byte for byte as
+// those records. A range is compared in seconds as it was written (4.02 * 1000 falls just
+// below 4020), and with --realtime a range starts at once, not after the time cut from
+// before it, the poses kept from there included.
 TEST(Player, TimeRangePlaysAWholeShorterRun) {
     ScratchDirectory directory;
+    const std::vector<Pose> staticAndMoving{{0, 0}, {0, 1}, {20, 1}, {40, 1}, {60, 1}, {80, 1}};
     const struct {
         const char* label;
-        std::vector<int32_t> times;
+        std::vector<Pose> poses;
         TimeRangeOptions range;
         std::optional<double> realtime;
-        std::vector<int32_t> kept;
+        std::vector<Pose> kept;
     } cases[] = {
         {"from and to",
-         {4000, 4020, 4040, 4060, 4080},
+         bothAt({4000, 4020, 4040, 4060, 4080}),
          {4.02, 4.06},
          std::nullopt,
-         {4020, 4040, 4060}},
+         bothAt({4000, 4020, 4040, 4060})},
         {"from only",
-         {4000, 4020, 4040, 4060, 4080},
+         bothAt({4000, 4020, 4040, 4060, 4080}),
          {4.05, std::nullopt},
          std::nullopt,
-         {4060, 4080}},
-        {"to before the first", {4000, 4020}, {std::nullopt, 3.0}, std::nullopt, {}},
-        {"paced from late on", {0, 100000, 100100}, {100.0, std::nullopt}, 1.0, {100000, 100100}},
+         bothAt({4040, 4060, 4080})},
+        {"to before the first", bothAt({4000, 4020}), {std::nullopt, 3.0}, std::nullopt, {}},
+        {"a static object and a moving one, from the middle",
+         staticAndMoving,
+         {0.05, std::nullopt},
+         std::nullopt,
+         {{0, 0}, {40, 1}, {60, 1}, {80, 1}}},
+        {"from after the last pose", staticAndMoving, {1.0, 2.0}, std::nullopt, {{0, 0}, {80, 1}}},
+        {"the poses kept in the stream's order",
+         {{0, 1}, {10, 0}, {30, 0}, {60, 0}, {60, 1}},
+         {0.05, std::nullopt},
+         std::nullopt,
+         {{0, 1}, {30, 0}, {60, 0}, {60, 1}}},
+        {"paced from late on",
+         bothAt({0, 100000, 100100}),
+         {100.0, std::nullopt},
+         1.0,
+         bothAt({0, 100000, 100100})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        writeFile(directory.file("run.rec"), knownStreamAt(c.times));
+        writeFile(directory.file("run.rec"), knownStreamOf(c.poses));
         std::string received = directory.file("received.rec");
         RecordingReceiver recorder(received);
         PlayOptions options;
@@ -349,8 +367,8 @@ TEST(Player, TimeRangePlaysAWholeShorterRun) {
                   0)
             << err.str();
         EXPECT_EQ(recorder.receiver->finish(), 0);
-        EXPECT_EQ(fileBytes(received), knownStreamAt(c.kept));
-        EXPECT_EQ(out.str(), "sent " + std::to_string(3 + 2 * c.kept.size()) + " records from " +
+        EXPECT_EQ(fileBytes(received), knownStreamOf(c.kept));
+        EXPECT_EQ(out.str(), "sent " + std::to_string(3 + c.kept.size()) + " records from " +
                                  options.path + " to 127.0.0.1:" + std::to_string(options.port) +
                                  "\n");
     }

@@ -3,6 +3,7 @@
 // of either kind plays as the same shorter run, to a receiver and into the view.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <sstream>
 
 #include "KnownStream.h"
@@ -17,15 +18,20 @@ using namespace wenlox::tools;
 namespace {
 
 int playIntoTheView(const std::string& path, std::ostringstream& out, std::ostringstream& err,
-                    const TimeRangeOptions& range = {}) {
+                    const TimeRangeOptions& range = {}, double realtime = 1e6) {
     PlayOptions options;
     options.path = path;
     options.range = range;
     options.view.endpoint = "127.0.0.1:0";
-    options.realtimeFactor = 1e6;
-    // Served until stopped: the stop comes once the whole recording has been played.
-    return runPlay(options, out, err,
-                   [&out] { return out.str().find("into the view") != std::string::npos; });
+    options.realtimeFactor = realtime;
+    // Served until stopped: the stop comes once the whole recording has been played, or at a
+    // deadline that a pace waiting for the time cut from before a range would still be
+    // waiting at.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    return runPlay(options, out, err, [&out, deadline] {
+        return out.str().find("into the view") != std::string::npos ||
+               std::chrono::steady_clock::now() > deadline;
+    });
 }
 
 // `stream` written to `rec` and recorded from there into `mcap`.
@@ -73,15 +79,28 @@ TEST(PlayTimeRange, EitherKindPlaysTheSameShorterRunToAReceiverAndIntoTheView) {
         std::ostringstream out, err;
         EXPECT_EQ(runPlay(options, out, err, [] { return false; }), 0) << err.str();
         EXPECT_EQ(recorder.receiver->finish(), 0);
-        EXPECT_EQ(fileBytes(received), knownStreamAt({4020, 4040, 4060}));
+        EXPECT_EQ(fileBytes(received), knownStreamAt({4000, 4020, 4040, 4060}));
 
         std::ostringstream viewOut, viewErr;
         EXPECT_EQ(playIntoTheView(path, viewOut, viewErr, range), 0) << viewErr.str();
         EXPECT_NE(
-            viewOut.str().find("played 9 records from " + path + " into the view; Ctrl-C ends"),
+            viewOut.str().find("played 11 records from " + path + " into the view; Ctrl-C ends"),
             std::string::npos)
             << viewOut.str();
     }
+}
+
+// The poses kept from before --from are paced with the range's first records, so a replay
+// at the simulated pace starts at once.
+TEST(PlayTimeRange, IntoTheViewStartsAtOnce) {
+    ScratchDirectory directory;
+    const std::string rec = directory.file("run.rec");
+    writeFile(rec, knownStreamAt({0, 100000, 100100}));
+    std::ostringstream out, err;
+    EXPECT_EQ(playIntoTheView(rec, out, err, {100.0, std::nullopt}, 1.0), 0) << err.str();
+    EXPECT_NE(out.str().find("played 9 records from " + rec + " into the view; Ctrl-C ends"),
+              std::string::npos)
+        << out.str();
 }
 
 }  // namespace

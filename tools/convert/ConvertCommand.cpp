@@ -38,20 +38,23 @@ Converted convert(const ConvertOptions& options, RecordingKind input, const Stop
             recordingKindByName(options.outputPath) == RecordingKind::mcap
                 ? mcapOutput(partial.path(), options.recording)
                 : recOutput(partial.path());
-        const TimeRange range(options.range);
+        TimeRangeCut cut(options.range);
         Progress progress(err, options.progress);
         int32_t reachedMs = 0;
         uint64_t read = 0;
+        const TimeRangeCut::Emit write = [&](const unsigned char* message, std::size_t length) {
+            output->message(message, length);
+            ++converted.messages;
+        };
         converted.end = readRecording(
             options.inputPath, input,
             [&](const unsigned char* message, std::size_t length) {
                 if (message[0] == kCoordinateType) reachedMs = TimeRange::timeOf(message);
                 progress.note(++read, reachedMs);
-                if (!range.keeps(message)) return;
-                output->message(message, length);
-                ++converted.messages;
+                if (cut.admits(message, write)) write(message, length);
             },
             stop);
+        cut.end(write);
         output->close();
     }
     partial.commit();
@@ -62,13 +65,17 @@ Converted convert(const ConvertOptions& options, RecordingKind input, const Stop
 ReadEnd summarise(const ConvertOptions& options, RecordingKind input, const StopRequest& stop,
                   std::ostream& out) {
     RecordingSummary summary;
-    const TimeRange range(options.range);
+    TimeRangeCut cut(options.range);
+    const TimeRangeCut::Emit note = [&](const unsigned char* message, std::size_t length) {
+        summary.message(message, length);
+    };
     ReadEnd end = readRecording(
         options.inputPath, input,
         [&](const unsigned char* message, std::size_t length) {
-            if (range.keeps(message)) summary.message(message, length);
+            if (cut.admits(message, note)) note(message, length);
         },
         stop);
+    cut.end(note);
     out << options.inputPath << ": ";
     if (input == RecordingKind::rec) {
         out << "a .rec recording (the stream's own bytes)\n";

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "tools/common/TimeRange.h"
 #include "tools/outlets/RecordingInput.h"
 #include "tools/view/ViewCommandOptions.h"
 
@@ -17,10 +18,11 @@ class App;
 
 namespace wenlox::tools {
 
-// Plays `path`, opened with `open`, into the view.
-using ViewPlayer = std::function<int(
-    const std::string& path, const view::ViewCommandOptions& options, std::ostream& out,
-    const std::function<bool()>& stopRequested, const RecordingOpener& open)>;
+// Plays `path`, opened with `open` (through `range`, which paces it), into the view.
+using ViewPlayer =
+    std::function<int(const std::string& path, const view::ViewCommandOptions& options,
+                      std::ostream& out, const std::function<bool()>& stopRequested,
+                      const RecordingOpener& open, const TimeRange& range)>;
 
 struct PlayParts {
     RecordingOpener openRecording;

@@ -27,18 +27,21 @@ struct PlaybackStopped {};
 
 // Sends every record it is given through the connection, at once or paced by the time
 // stamps of the coordinate records, from the first one on: a time range cut from a recording
-// starts at once, as a whole recording does.
+// starts at once, as a whole recording does, the poses kept from before it included.
 class SendingSink : public RecordSink {
 public:
     SendingSink(SimProtocol& protocol, std::string endpoint, std::optional<double> factor,
-                std::function<bool()> stopRequested)
-        : protocol_(protocol), endpoint_(std::move(endpoint)), stopRequested_(stopRequested) {
+                const TimeRange& range, std::function<bool()> stopRequested)
+        : protocol_(protocol),
+          endpoint_(std::move(endpoint)),
+          range_(range),
+          stopRequested_(stopRequested) {
         if (factor) pacer_.emplace(*factor, std::move(stopRequested));
     }
 
     void record(const SimData& record, const MessageBytes&) override {
         if (pacer_ && record.getType() == kCoordinateType &&
-            !pacer_->waitUntilDue(record.time / 1000.0))
+            !pacer_->waitUntilDue(range_.pacedTimeMs(record.time) / 1000.0))
             throw PlaybackStopped();
         if (stopRequested_()) throw PlaybackStopped();
         // sendData only encodes the record; the record sits in the decoder's storage, which
@@ -57,6 +60,7 @@ public:
 private:
     SimProtocol& protocol_;
     std::string endpoint_;
+    TimeRange range_;
     std::function<bool()> stopRequested_;
     std::optional<Pacer> pacer_;
     std::atomic<long long> recordsSent_{0};
@@ -120,7 +124,8 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
         if (!options.view.endpoint.empty() && parts.playIntoView) {
             view::ViewCommandOptions shown = options.view;
             shown.pace = options.realtimeFactor;
-            return parts.playIntoView(options.path, shown, out, stopRequested, open);
+            return parts.playIntoView(options.path, shown, out, stopRequested, open,
+                                      TimeRange(options.range));
         }
         // Opened before connecting, so that a missing file fails without troubling the
         // receiver; a FIFO waits here for its writer.
@@ -131,7 +136,8 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err,
         }
 
         SimProtocol protocol(kBufferSize);
-        SendingSink sender(protocol, endpoint, options.realtimeFactor, stopRequested);
+        SendingSink sender(protocol, endpoint, options.realtimeFactor, TimeRange(options.range),
+                           stopRequested);
         // A connect to a full backlog, or a send to a receiver that stopped reading, goes
         // on after Ctrl-C; the watchdog ends the tool with what it says when stopped.
         StopWatchdog watchdog(stopRequested, kStopGrace, 0, [&] {

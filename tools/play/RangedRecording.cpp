@@ -6,26 +6,29 @@ namespace wenlox::tools {
 
 namespace {
 
-// Passes on the records in the range and counts the coordinate records among them.
+// Passes on the records the range keeps and counts the coordinate records among them.
 class KeptRecords : public RecordSink {
 public:
-    KeptRecords(RecordSink& sinks, const TimeRange& range) : sinks_(sinks), range_(range) {}
+    KeptRecords(RecordSink& sinks, const TimeRangeOptions& range)
+        : sinks_(sinks),
+          cut_(range),
+          passHeld_([this](const unsigned char* message, std::size_t length) {
+              RecordStorage storage;
+              // A held message is a whole coordinate message, which always decodes.
+              if (SimData* held = SimData::deserialize(message, &storage))
+                  pass(*held, MessageBytes{message, length});
+          }) {}
 
     void connectionStarted(int connectionNumber) override {
         sinks_.connectionStarted(connectionNumber);
     }
 
     void record(const SimData& record, const MessageBytes& message) override {
-        if (!range_.keeps(record.getType(), record.time)) return;
-        if (record.getType() == kCoordinateType) {
-            ++coordinates_;
-            first_ = std::min(first_.value_or(record.time), record.time);
-            last_ = std::max(last_.value_or(record.time), record.time);
-        }
-        sinks_.record(record, message);
+        if (cut_.admits(message.data, passHeld_)) pass(record, message);
     }
 
     void connectionEnded(const ConnectionSummary& summary) override {
+        cut_.end(passHeld_);
         sinks_.connectionEnded(kept(summary));
     }
     void flush() override { sinks_.flush(); }
@@ -39,8 +42,18 @@ public:
     }
 
 private:
+    void pass(const SimData& record, const MessageBytes& message) {
+        if (record.getType() == kCoordinateType) {
+            ++coordinates_;
+            first_ = std::min(first_.value_or(record.time), record.time);
+            last_ = std::max(last_.value_or(record.time), record.time);
+        }
+        sinks_.record(record, message);
+    }
+
     RecordSink& sinks_;
-    const TimeRange& range_;
+    TimeRangeCut cut_;
+    TimeRangeCut::Emit passHeld_;
     int64_t coordinates_ = 0;
     std::optional<int32_t> first_, last_;
 };
@@ -59,7 +72,7 @@ public:
 
 private:
     std::unique_ptr<RecordingInput> recording_;
-    TimeRange range_;
+    TimeRangeOptions range_;
 };
 
 }  // namespace

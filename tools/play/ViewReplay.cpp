@@ -24,7 +24,8 @@ struct ReplayRewound {};
 // Hands a recording to the view, paced so that pages can pause and seek it.
 class ReplaySink : public RecordSink {
 public:
-    ReplaySink(LiveView& view, ReplayPacing& pacing) : view_(view), pacing_(pacing) {}
+    ReplaySink(LiveView& view, ReplayPacing& pacing, const TimeRange& range)
+        : view_(view), pacing_(pacing), range_(range) {}
 
     void connectionStarted(int connectionNumber) override {
         inTime_ = {};
@@ -33,7 +34,7 @@ public:
 
     void record(const SimData& record, const MessageBytes&) override {
         if (!stopped_ && record.getType() == kCoordinateType) {
-            ReplayPacing::Due due = pacing_.waitUntilDue(record.time);
+            ReplayPacing::Due due = pacing_.waitUntilDue(range_.pacedTimeMs(record.time));
             if (due == ReplayPacing::Due::rewind) throw ReplayRewound();
             // Once a stop is requested, the rest goes at once.
             stopped_ = due == ReplayPacing::Due::stop;
@@ -48,6 +49,7 @@ public:
 private:
     LiveView& view_;
     ReplayPacing& pacing_;
+    const TimeRange& range_;
     bool stopped_ = false;
     view::PlayedInTime inTime_;
 };
@@ -55,15 +57,19 @@ private:
 // The first and last coordinate times of a recording, for the pages' seek.
 class ExtentSink : public RecordSink {
 public:
+    explicit ExtentSink(const TimeRange& range) : range_(range) {}
+
     void record(const SimData& record, const MessageBytes&) override {
         if (record.getType() != kCoordinateType) return;
-        if (!seen_ || record.time < extent_.start) extent_.start = record.time;
-        if (!seen_ || record.time > extent_.end) extent_.end = record.time;
+        const int32_t time = range_.pacedTimeMs(record.time);
+        if (!seen_ || time < extent_.start) extent_.start = time;
+        if (!seen_ || time > extent_.end) extent_.end = time;
         seen_ = true;
     }
     SourceState extent() const { return extent_; }
 
 private:
+    const TimeRange& range_;
     SourceState extent_;
     bool seen_ = false;
 };
@@ -94,9 +100,10 @@ void tellPlayed(const ConnectionSummary& summary, const view::PlayedInTime& inTi
 
 // A FIFO or a device reads only once: it plays through, without the pages' controls.
 int playOnce(const std::string& path, const view::ViewCommandOptions& options, std::ostream& out,
-             const std::function<bool()>& stopRequested, const RecordingOpener& open) {
+             const std::function<bool()>& stopRequested, const RecordingOpener& open,
+             const TimeRange& range) {
     std::unique_ptr<LiveView> view = view::startView(options, true, out);
-    ViewSink sink(*view, options.pace.value_or(1.0), stopRequested);
+    ViewSink sink(*view, options.pace.value_or(1.0), stopRequested, range);
     ConnectionSummary summary = open(path, stopRequested)->receive(sink);
     tellPlayed(summary, sink.inTime(), path, out);
     view::serveUntilStopped(stopRequested);
@@ -107,11 +114,11 @@ int playOnce(const std::string& path, const view::ViewCommandOptions& options, s
 
 int playIntoView(const std::string& path, const view::ViewCommandOptions& options,
                  std::ostream& out, const std::function<bool()>& stopRequested,
-                 const RecordingOpener& open) {
+                 const RecordingOpener& open, const TimeRange& range) {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(path, ignored))
-        return playOnce(path, options, out, stopRequested, open);
-    ExtentSink measured;
+        return playOnce(path, options, out, stopRequested, open, range);
+    ExtentSink measured(range);
     open(path, stopRequested)->receive(measured);
     SourceState source = measured.extent();
     // Declared before the view, whose server thread calls into it until the view is gone.
@@ -124,7 +131,7 @@ int playIntoView(const std::string& path, const view::ViewCommandOptions& option
     });
     view->sourceState(source);
     view->setControlHandler([&pacing](const ViewControl& control) { obey(pacing, control); });
-    ReplaySink sink(*view, pacing);
+    ReplaySink sink(*view, pacing, range);
     ConnectionSummary summary;
     bool told = false;
     for (;;) {

@@ -11,15 +11,18 @@
 #include <ostream>
 #include <string>
 
+#include "tools/common/TimeRange.h"
 #include "tools/outlets/RecordingInput.h"
 #include "tools/view/ViewCommandOptions.h"
 
 namespace wenlox::tools {
 
-// Returns 0, or 2 when the recording is damaged; throws ToolError.
+// `open` reads the recording through `range`; the poses it keeps from before the range
+// are paced, and shown on the pages' timeline, at the range's start. Returns 0, or 2 when
+// the recording is damaged; throws ToolError.
 int playIntoView(const std::string& path, const view::ViewCommandOptions& options,
                  std::ostream& out, const std::function<bool()>& stopRequested,
-                 const RecordingOpener& open);
+                 const RecordingOpener& open, const TimeRange& range = TimeRange());
 
 }  // namespace wenlox::tools
 

@@ -74,8 +74,9 @@ std::unique_ptr<LiveView> startView(const ViewCommandOptions& options, bool repl
     return view;
 }
 
-ViewSink::ViewSink(LiveView& view, std::optional<double> pace, std::function<bool()> stopRequested)
-    : view_(view) {
+ViewSink::ViewSink(LiveView& view, std::optional<double> pace, std::function<bool()> stopRequested,
+                   const TimeRange& range)
+    : view_(view), range_(range) {
     if (pace) pacer_.emplace(*pace, std::move(stopRequested));
 }
 
@@ -88,7 +89,7 @@ void ViewSink::connectionStarted(int connectionNumber) {
 
 void ViewSink::record(const SimData& record, const MessageBytes&) {
     if (pacer_ && record.getType() == kCoordinateType &&
-        !pacer_->waitUntilDue(record.time / 1000.0)) {
+        !pacer_->waitUntilDue(range_.pacedTimeMs(record.time) / 1000.0)) {
         pacer_.reset();
         stopped_ = true;
     }

@@ -14,6 +14,7 @@
 #include "ViewCommandOptions.h"
 #include "tools/common/Pacer.h"
 #include "tools/common/RecordSink.h"
+#include "tools/common/TimeRange.h"
 #include "tools/outlets/LiveRecords.h"
 #include "tools/outlets/Outlet.h"
 
@@ -55,7 +56,10 @@ struct PlayedInTime {
 
 class ViewSink : public RecordSink {
 public:
-    ViewSink(LiveView& view, std::optional<double> pace, std::function<bool()> stopRequested);
+    // `range`: the time range a replay was cut to, whose start paces the poses kept from
+    // before it.
+    ViewSink(LiveView& view, std::optional<double> pace, std::function<bool()> stopRequested,
+             const TimeRange& range = TimeRange());
 
     void connectionStarted(int connectionNumber) override;
     void record(const SimData& record, const MessageBytes& message) override;
@@ -66,6 +70,7 @@ private:
     LiveView& view_;
     int connection_ = 0;
     PlayedInTime inTime_;
+    TimeRange range_;
     bool stopped_ = false;
     std::optional<Pacer> pacer_;  // none once a stop is requested: the rest goes at once
 };
