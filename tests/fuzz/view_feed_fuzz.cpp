@@ -16,8 +16,8 @@
 
 #include "FuzzCheck.h"
 #include "tools/common/StreamDecoder.h"
+#include "tools/outlets/RecordInbox.h"
 #include "tools/view/FeedHub.h"
-#include "tools/view/RecordInbox.h"
 #include "tools/web/Mailbox.h"
 
 using namespace wenlox::tools;

@@ -4,14 +4,14 @@
 #define WENLOX_TESTS_VIEW_RECORDBUILDERS_H
 
 #include "tests/support/RecordBuilders.h"
-#include "tools/view/FeedEvents.h"
+#include "tools/outlets/FeedEvents.h"
 
 namespace wenlox::test {
 
 template <class Record>
-tools::view::FeedEvent eventOf(const Record& record) {
-    tools::view::FeedEvent event;
-    tools::view::eventFromRecord(record, &event);
+tools::FeedEvent eventOf(const Record& record) {
+    tools::FeedEvent event;
+    tools::eventFromRecord(record, &event);
     return event;
 }
 

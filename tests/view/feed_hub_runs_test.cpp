@@ -10,6 +10,7 @@
 #include "RecordBuilders.h"
 #include "tools/view/FeedHub.h"
 
+namespace tools = wenlox::tools;
 namespace view = wenlox::tools::view;
 
 namespace {
@@ -18,9 +19,9 @@ using nlohmann::json;
 using view::FeedHub;
 
 template <class Record>
-view::FeedEvent eventOn(const Record& record, int connection) {
-    view::FeedEvent event;
-    view::eventFromRecord(record, &event, connection);
+tools::FeedEvent eventOn(const Record& record, int connection) {
+    tools::FeedEvent event;
+    tools::eventFromRecord(record, &event, connection);
     return event;
 }
 
@@ -42,7 +43,7 @@ protected:
         : hub(view::FeedMode::live, limits, nullptr) {}
 
     void start(int connection, const std::string& name, int objects) {
-        hub.apply(view::RunStarted{connection});
+        hub.apply(tools::RunStarted{connection});
         hub.apply(eventOn(wenlox::test::simulationRecord(name, objects), connection));
         for (int i = 0; i < objects; ++i)
             hub.apply(eventOn(wenlox::test::objectRecord(i, name + std::to_string(i)), connection));
@@ -67,8 +68,8 @@ TEST_F(SideBySide, InterleavedRunsEachGetTheirOwnNumberFramesAndObjects) {
         sample(2, t * 7, 0, 200.0f + t);
         sample(1, t * 10, 1, 150.0f + t);
     }
-    hub.apply(view::RunEnded{2});
-    hub.apply(view::RunEnded{1});
+    hub.apply(tools::RunEnded{2});
+    hub.apply(tools::RunEnded{1});
     flush();
 
     std::map<uint64_t, std::string> names;
@@ -102,7 +103,7 @@ TEST_F(SideBySide, OneRunEndingLeavesTheOtherLiveAndHeldForLateBrowsers) {
     start(2, "b", 1);
     sample(1, 0, 0, 1);
     sample(2, 0, 0, 2);
-    hub.apply(view::RunEnded{2});
+    hub.apply(tools::RunEnded{2});
     sample(1, 10, 0, 1);
     flush();
     std::vector<json> late = drain(hub, hub.join());
@@ -155,7 +156,7 @@ TEST_F(SideBySide, ASecondSimulationOfOneConnectionReplacesOnlyItsRun) {
 // Frames of one sample each, at three-digit times, are all of one size; the
 // history bound is given in frames of that size.
 std::size_t frameBytes() {
-    view::CoordinateSample sample;
+    tools::CoordinateSample sample;
     sample.values[0] = 1.0f;
     return view::frameMessage(0, 100, {sample}, 1).size();
 }
@@ -175,7 +176,7 @@ TEST_P(HistoryBound, LateBrowserGetsWhatTheBoundsLeave) {
     FeedHub hub(view::FeedMode::live, view::FeedLimits{c.historyMs, c.frames * frameBytes(), 512},
                 nullptr);
     for (int connection : {1, 2}) {
-        hub.apply(view::RunStarted{connection});
+        hub.apply(tools::RunStarted{connection});
         const std::string name(1, static_cast<char>('a' + connection - 1));
         hub.apply(eventOn(wenlox::test::simulationRecord(name, 1), connection));
         hub.apply(eventOn(wenlox::test::objectRecord(0, name), connection));
@@ -184,7 +185,7 @@ TEST_P(HistoryBound, LateBrowserGetsWhatTheBoundsLeave) {
     std::string word;
     while (words >> word) {
         if (word[0] == '-') {
-            hub.apply(view::RunEnded{word[1] - 'a' + 1});
+            hub.apply(tools::RunEnded{word[1] - 'a' + 1});
             continue;
         }
         hub.apply(eventOn(wenlox::test::coordinateRecord(std::stoi(word.substr(1)), 0, {1.0f}),

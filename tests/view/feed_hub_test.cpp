@@ -9,6 +9,7 @@
 #include "tools/view/FeedHub.h"
 #include "tools/web/Mailbox.h"
 
+namespace tools = wenlox::tools;
 namespace view = wenlox::tools::view;
 
 namespace {
@@ -42,7 +43,7 @@ protected:
     explicit HubTest(view::FeedLimits limits = {}) : hub(view::FeedMode::live, limits, nullptr) {}
 
     void announce(int objects) {
-        hub.apply(view::RunStarted{1});
+        hub.apply(tools::RunStarted{1});
         hub.apply(eventOf(simulationRecord("demo", objects)));
         for (int i = 0; i < objects; ++i)
             hub.apply(eventOf(objectRecord(i, "o" + std::to_string(i))));
@@ -76,7 +77,7 @@ TEST_F(HubTest, InitGoesOutBeforeTheFirstFrameEvenWhenObjectsAreMissing) {
     hub.apply(eventOf(simulationRecord("demo", 3)));
     hub.apply(eventOf(objectRecord(0, "only")));
     step(0, 1);
-    hub.apply(view::RunEnded{});
+    hub.apply(tools::RunEnded{});
     std::vector<json> messages = drain(hub, client);
     EXPECT_EQ(typesOf(messages), (std::vector<std::string>{"hello", "init", "frame", "end"}));
     EXPECT_EQ(messages[1]["objects"].size(), 1u);
@@ -104,7 +105,7 @@ protected:
 TEST_F(HubHistoryTest, LateBrowserGetsTheRecentWindowInOrderAndWhereTheRunBegan) {
     announce(1);
     for (int32_t t = 0; t < 10; ++t) step(t * 10, 1);
-    hub.apply(view::RunEnded{});
+    hub.apply(tools::RunEnded{});
     std::vector<json> messages = drain(hub, hub.join());
     ASSERT_EQ(typesOf(messages), (std::vector<std::string>{"hello", "init", "history", "frame",
                                                            "frame", "frame", "end"}));
@@ -118,7 +119,7 @@ TEST_F(HubHistoryTest, LateBrowserGetsTheRecentWindowInOrderAndWhereTheRunBegan)
 
 TEST(HubHistoryBytes, HistoryStaysWithinItsBytesButKeepsTheNewestFrame) {
     FeedHub hub(view::FeedMode::live, view::FeedLimits{600000, 300, 512}, nullptr);
-    hub.apply(view::RunStarted{1});
+    hub.apply(tools::RunStarted{1});
     hub.apply(eventOf(simulationRecord("demo", 1)));
     hub.apply(eventOf(objectRecord(0, "o0")));
     for (int32_t t = 0; t < 10; ++t) hub.apply(eventOf(coordinateRecord(t, 0, {1.0f})));
@@ -146,8 +147,8 @@ TEST_F(HubHistoryTest, NewRunSendsResetAndLateBrowsersSeeOnlyTheNewRun) {
     FeedHub::ClientId watching = hub.join();
     announce(1);
     step(0, 1);
-    hub.apply(view::RunEnded{});
-    hub.apply(view::RunStarted{2});
+    hub.apply(tools::RunEnded{});
+    hub.apply(tools::RunStarted{2});
     hub.apply(eventOf(simulationRecord("second", 1)));
     hub.apply(eventOf(objectRecord(0, "again")));
     step(0, 1);
@@ -165,7 +166,7 @@ TEST_F(HubHistoryTest, NewRunSendsResetAndLateBrowsersSeeOnlyTheNewRun) {
 TEST(HubNoReset, FirstRunAfterStartSendsNoReset) {
     FeedHub hub(view::FeedMode::replay, {}, nullptr);
     FeedHub::ClientId client = hub.join();
-    hub.apply(view::RunStarted{1});
+    hub.apply(tools::RunStarted{1});
     hub.apply(eventOf(simulationRecord("demo", 0)));
     std::vector<json> messages = drain(hub, client);
     EXPECT_EQ(typesOf(messages), (std::vector<std::string>{"hello", "init"}));
@@ -188,7 +189,7 @@ TEST_F(HubDropTest, BrowserThatDoesNotReadLosesOldFramesButNotInitOrEnd) {
         hub.endOfBatch();
         for (json& message : drain(hub, reading)) seen.push_back(message);
     }
-    hub.apply(view::RunEnded{});
+    hub.apply(tools::RunEnded{});
     EXPECT_EQ(seen.size(), 52u);  // hello, init and every frame
 
     view::Mailbox* box = hub.mailbox(stalled);

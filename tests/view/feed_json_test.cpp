@@ -11,6 +11,7 @@
 #include "tools/common/Utf8.h"
 #include "tools/view/FeedJson.h"
 
+namespace tools = wenlox::tools;
 namespace view = wenlox::tools::view;
 
 namespace {
@@ -53,13 +54,13 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 json initOf(const ObjectInitializationData& object) {
-    std::map<int, view::ObjectInfo> objects;
-    objects[object.objectIndex] = std::get<view::ObjectInfo>(wenlox::test::eventOf(object));
+    std::map<int, tools::ObjectInfo> objects;
+    objects[object.objectIndex] = std::get<tools::ObjectInfo>(wenlox::test::eventOf(object));
     return json::parse(view::initMessage(std::nullopt, objects, {}));
 }
 
 json frameOf(const CoordinateData& record) {
-    auto sample = std::get<view::CoordinateSample>(wenlox::test::eventOf(record));
+    auto sample = std::get<tools::CoordinateSample>(wenlox::test::eventOf(record));
     return json::parse(view::frameMessage(7, record.time, {sample}));
 }
 
@@ -78,7 +79,7 @@ TEST(FeedNames, QuotesControlsAndInvalidBytesStayOneValidString) {
     const char name[] = "\"<b>\\\n\x01\xFF";
     std::memcpy(hostile.objectName, name, sizeof name);
     std::string text = view::initMessage(
-        std::nullopt, {{0, std::get<view::ObjectInfo>(wenlox::test::eventOf(hostile))}}, {});
+        std::nullopt, {{0, std::get<tools::ObjectInfo>(wenlox::test::eventOf(hostile))}}, {});
     EXPECT_NE(text.find("\\u0001"), std::string::npos) << text;
     EXPECT_EQ(json::parse(text)["objects"][0]["name"], "\"<b>\\\n\x01\xC3\xBF");
 }
@@ -112,20 +113,20 @@ TEST(FeedNumbers, ExtremesAndNegativeZeroReadBackToTheSameFloat) {
     EXPECT_EQ(frame["objects"][0]["attributes"], json::array({255, 0, 0}));
     // The shortest form, not the widened double.
     EXPECT_NE(
-        view::frameMessage(0, 0, {std::get<view::CoordinateSample>(wenlox::test::eventOf(record))})
+        view::frameMessage(0, 0, {std::get<tools::CoordinateSample>(wenlox::test::eventOf(record))})
             .find("0.1]"),
         std::string::npos);
 }
 
 TEST(FeedMessages, InitNamesNoParentAsNullAndCarriesTheMeshUrl) {
     SimInitializationData sim = wenlox::test::simulationRecord("demo", 2);
-    std::map<int, view::ObjectInfo> objects;
+    std::map<int, tools::ObjectInfo> objects;
     objects[0] =
-        std::get<view::ObjectInfo>(wenlox::test::eventOf(wenlox::test::objectRecord(0, "base")));
-    objects[1] = std::get<view::ObjectInfo>(
+        std::get<tools::ObjectInfo>(wenlox::test::eventOf(wenlox::test::objectRecord(0, "base")));
+    objects[1] = std::get<tools::ObjectInfo>(
         wenlox::test::eventOf(wenlox::test::objectRecord(1, "arm", 0, "arm.stl")));
     json init =
-        json::parse(view::initMessage(std::get<view::SimulationInfo>(wenlox::test::eventOf(sim)),
+        json::parse(view::initMessage(std::get<tools::SimulationInfo>(wenlox::test::eventOf(sim)),
                                       objects, {{1, "/mesh/arm.stl"}}));
     EXPECT_EQ(init["simulation"]["name"], "demo");
     EXPECT_EQ(init["simulation"]["objectCount"], 2);

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "RecordBuilders.h"
-#include "tools/view/RecordInbox.h"
+#include "tools/outlets/RecordInbox.h"
 
-namespace view = wenlox::tools::view;
+namespace tools = wenlox::tools;
 
 namespace {
 
@@ -18,16 +18,16 @@ using wenlox::test::objectRecord;
 using wenlox::test::simulationRecord;
 
 template <class Record>
-view::FeedEvent eventOn(const Record& record, int connection) {
-    view::FeedEvent event;
-    view::eventFromRecord(record, &event, connection);
+tools::FeedEvent eventOn(const Record& record, int connection) {
+    tools::FeedEvent event;
+    tools::eventFromRecord(record, &event, connection);
     return event;
 }
 
 // A script of words: "start", "end", "sim:NAME", "obj:INDEX:NAME", or a
 // coordinate's time, each with "C@" before it for an event of connection C.
 // Replayed events are written the same way.
-void pushScript(view::RecordInbox& inbox, const std::string& script) {
+void pushScript(tools::RecordInbox& inbox, const std::string& script) {
     std::istringstream words(script);
     std::string word;
     while (words >> word) {
@@ -37,9 +37,9 @@ void pushScript(view::RecordInbox& inbox, const std::string& script) {
             word = word.substr(at + 1);
         }
         if (word == "start") {
-            inbox.push(view::RunStarted{connection});
+            inbox.push(tools::RunStarted{connection});
         } else if (word == "end") {
-            inbox.push(view::RunEnded{connection});
+            inbox.push(tools::RunEnded{connection});
         } else if (word.rfind("sim:", 0) == 0) {
             inbox.push(eventOn(simulationRecord(word.substr(4), 2), connection));
         } else if (word.rfind("obj:", 0) == 0) {
@@ -53,19 +53,19 @@ void pushScript(view::RecordInbox& inbox, const std::string& script) {
     }
 }
 
-std::string replayed(const view::InboxBatch& batch) {
+std::string replayed(const tools::InboxBatch& batch) {
     std::string order;
-    batch.replay([&](const view::FeedEvent& event) {
+    batch.replay([&](const tools::FeedEvent& event) {
         if (!order.empty()) order += ' ';
-        if (const int connection = view::connectionOf(event); connection != 0)
+        if (const int connection = tools::connectionOf(event); connection != 0)
             order += std::to_string(connection) + "@";
-        if (std::holds_alternative<view::RunStarted>(event)) order += "start";
-        if (std::holds_alternative<view::RunEnded>(event)) order += "end";
-        if (auto* simulation = std::get_if<view::SimulationInfo>(&event))
+        if (std::holds_alternative<tools::RunStarted>(event)) order += "start";
+        if (std::holds_alternative<tools::RunEnded>(event)) order += "end";
+        if (auto* simulation = std::get_if<tools::SimulationInfo>(&event))
             order += "sim:" + simulation->name;
-        if (auto* object = std::get_if<view::ObjectInfo>(&event))
+        if (auto* object = std::get_if<tools::ObjectInfo>(&event))
             order += "obj:" + std::to_string(object->index) + ":" + object->objectName;
-        if (auto* sample = std::get_if<view::CoordinateSample>(&event))
+        if (auto* sample = std::get_if<tools::CoordinateSample>(&event))
             order += std::to_string(sample->time);
         return true;
     });
@@ -74,7 +74,7 @@ std::string replayed(const view::InboxBatch& batch) {
 
 struct InboxCase {
     const char* label;
-    view::InboxLimits limits;
+    tools::InboxLimits limits;
     std::string pushed;
     std::string handedOver;
     uint64_t droppedSamples;
@@ -85,20 +85,20 @@ class InboxPolicy : public ::testing::TestWithParam<InboxCase> {};
 
 TEST_P(InboxPolicy, HandsOverWhatTheBoundsAndRepeatsLeave) {
     const InboxCase& c = GetParam();
-    view::RecordInbox inbox(c.limits);
+    tools::RecordInbox inbox(c.limits);
     pushScript(inbox, c.pushed);
-    view::InboxBatch batch;
+    tools::InboxBatch batch;
     inbox.takeAll(batch);
     EXPECT_EQ(replayed(batch), c.handedOver);
     EXPECT_EQ(inbox.dropped().samples, c.droppedSamples);
     EXPECT_EQ(inbox.dropped().controls, c.droppedRecords);
 }
 
-const view::InboxLimits kRoomy{};
-const view::InboxLimits kThreeSamples{3, 4096, 1u << 20};
-const view::InboxLimits kTwoRecords{100, 2, 1u << 20};
+const tools::InboxLimits kRoomy{};
+const tools::InboxLimits kThreeSamples{3, 4096, 1u << 20};
+const tools::InboxLimits kTwoRecords{100, 2, 1u << 20};
 // Room for a few coordinates (36 bytes each) and nothing larger.
-const view::InboxLimits kFewBytes{100, 100, 4 * sizeof(view::CoordinateSample)};
+const tools::InboxLimits kFewBytes{100, 100, 4 * sizeof(tools::CoordinateSample)};
 
 INSTANTIATE_TEST_SUITE_P(
     Table, InboxPolicy,
@@ -141,21 +141,21 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(InboxFlood, AMillionObjectAndSimulationRecordsLeaveOneOfEach) {
-    view::RecordInbox inbox;
-    inbox.push(view::RunStarted{1});
+    tools::RecordInbox inbox;
+    inbox.push(tools::RunStarted{1});
     for (int i = 0; i < 1000000; ++i) {
         if (i % 1000 == 0) inbox.push(eventOf(simulationRecord("flood", 255)));
         inbox.push(eventOf(objectRecord(i % 7, "o" + std::to_string(i))));
     }
-    view::InboxBatch batch;
+    tools::InboxBatch batch;
     inbox.takeAll(batch);
     EXPECT_EQ(batch.size(), 1u + 1u + 7u);
     EXPECT_EQ(inbox.dropped().controls, 0u);
 }
 
 TEST(InboxHandOver, BoundsAndReplacementsStartAfreshWithEachHandOver) {
-    view::RecordInbox inbox(kThreeSamples);
-    view::InboxBatch batch;
+    tools::RecordInbox inbox(kThreeSamples);
+    tools::InboxBatch batch;
     pushScript(inbox, "sim:a 10 20 30 40");
     inbox.takeAll(batch);
     pushScript(inbox, "sim:b 50");
@@ -167,7 +167,7 @@ TEST(InboxHandOver, BoundsAndReplacementsStartAfreshWithEachHandOver) {
 
 namespace {
 
-std::string replayedAll(const view::InboxBatches& batches) {
+std::string replayedAll(const tools::InboxBatches& batches) {
     std::string all;
     for (const auto& batch : batches) all += (all.empty() ? "" : " | ") + replayed(*batch);
     return all;
@@ -176,10 +176,10 @@ std::string replayedAll(const view::InboxBatches& batches) {
 // The view and the feed read one inbox: each is given every hand-over, in order,
 // and one that has not taken its share yet holds the bound for both.
 TEST(InboxReaders, EveryReaderIsGivenEveryHandOverOnce) {
-    view::RecordInbox inbox;
-    const view::RecordInbox::Reader first = 0;
-    const view::RecordInbox::Reader second = inbox.addReader();
-    view::InboxBatches firstBatches, secondBatches;
+    tools::RecordInbox inbox;
+    const tools::RecordInbox::Reader first = 0;
+    const tools::RecordInbox::Reader second = inbox.addReader();
+    tools::InboxBatches firstBatches, secondBatches;
     pushScript(inbox, "sim:a 10");
     inbox.takeAll(first, firstBatches);
     pushScript(inbox, "20");
@@ -192,9 +192,9 @@ TEST(InboxReaders, EveryReaderIsGivenEveryHandOverOnce) {
     EXPECT_TRUE(secondBatches.empty());
     // A reader that joins later starts with what comes next.
     pushScript(inbox, "30");
-    const view::RecordInbox::Reader late = inbox.addReader();
+    const tools::RecordInbox::Reader late = inbox.addReader();
     pushScript(inbox, "40");
-    view::InboxBatches lateBatches;
+    tools::InboxBatches lateBatches;
     inbox.takeAll(late, lateBatches);
     inbox.takeAll(first, firstBatches);
     EXPECT_EQ(replayedAll(lateBatches), "40");
@@ -202,9 +202,9 @@ TEST(InboxReaders, EveryReaderIsGivenEveryHandOverOnce) {
 }
 
 TEST(InboxReaders, AHandOverCountsAgainstTheBoundUntilEveryReaderHasIt) {
-    view::RecordInbox inbox(kFewBytes);
-    const view::RecordInbox::Reader second = inbox.addReader();
-    view::InboxBatches batches;
+    tools::RecordInbox inbox(kFewBytes);
+    const tools::RecordInbox::Reader second = inbox.addReader();
+    tools::InboxBatches batches;
     pushScript(inbox, "10 20 30 40");
     inbox.takeAll(0, batches);
     pushScript(inbox, "50");

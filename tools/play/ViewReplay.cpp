@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "tools/view/FeedEvents.h"
+#include "tools/outlets/FeedEvents.h"
 #include "tools/view/ReplayPacing.h"
 #include "tools/view/ViewCommand.h"
 #include "tools/view/ViewControl.h"
@@ -12,7 +12,6 @@ namespace wenlox::tools {
 
 using view::LiveView;
 using view::ReplayPacing;
-using view::SourceState;
 using view::ViewControl;
 using view::ViewSink;
 

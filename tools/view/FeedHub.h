@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "FeedEvents.h"
 #include "FeedJson.h"
+#include "tools/outlets/FeedEvents.h"
 #include "tools/web/Mailbox.h"
 
 namespace wenlox::tools::web {

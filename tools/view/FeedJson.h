@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "FeedEvents.h"
+#include "tools/outlets/FeedEvents.h"
 
 namespace wenlox::tools::view {
 

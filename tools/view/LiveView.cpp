@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "FeedHub.h"
-#include "RecordInbox.h"
 #include "ViewControl.h"
 #include "ViewRoutes.h"
 #include "records/Records.h"
+#include "tools/outlets/RecordInbox.h"
 #include "tools/web/MeshCatalog.h"
 
 namespace wenlox::tools::view {

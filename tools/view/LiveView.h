@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "RecordInbox.h"
+#include "tools/outlets/RecordInbox.h"
 #include "tools/web/Admission.h"
 #include "tools/web/WebServer.h"
 

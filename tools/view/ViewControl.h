@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "FeedEvents.h"
+#include "tools/outlets/FeedEvents.h"
 
 namespace wenlox::tools::view {
 
