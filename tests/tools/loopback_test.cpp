@@ -398,6 +398,7 @@ TEST(PlayCommandLine, RealtimeFactorAndTimeRange) {
          std::nullopt,
          {},
          "wenlox-play: --from 2 is after --to 1\n"},
+        {{"a.rec", "--to", "nan"}, 1, std::nullopt, {}, "wenlox-play: --to nan is no time\n"},
         {{"a.rec", "--from", "soon"},
          1,
          std::nullopt,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "records/Records.h"
@@ -40,9 +41,17 @@ void addTimeRangeOptions(CLI::App& app, TimeRangeOptions& options) {
 }
 
 std::string timeRangeProblem(const TimeRangeOptions& options) {
+    std::ostringstream problem;
+    // The command line reads "nan" as a number; no record time compares with it.
+    for (const auto& [name, seconds] :
+         {std::pair{"--from", options.fromSeconds}, std::pair{"--to", options.toSeconds}}) {
+        if (seconds && std::isnan(*seconds)) {
+            problem << name << " " << *seconds << " is no time";
+            return problem.str();
+        }
+    }
     if (!options.fromSeconds || !options.toSeconds || *options.fromSeconds <= *options.toSeconds)
         return std::string();
-    std::ostringstream problem;
     problem << "--from " << *options.fromSeconds << " is after --to " << *options.toSeconds;
     return problem.str();
 }

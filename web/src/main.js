@@ -49,6 +49,7 @@ const source = new SourceControls(runs, {
 });
 // What the wiring itself keeps: when the scene and the panel were last built.
 const wiring = {
+  builtRun: null,
   builtTracks: -1,
   lastPanel: -Infinity,
   panelCursor: null,
@@ -109,6 +110,10 @@ function panelNow() {
 
 function rebuild() {
   const run = playback.run;
+  // Another run starts from the full picture: what the last one gave up says
+  // nothing of what this one costs.
+  if (run !== wiring.builtRun) budget.reset();
+  wiring.builtRun = run;
   scene.build(run, settings, looks);
   scene.select(tree.selected);
   tree.build(run, (index) => scene.nodes.get(index)?.meshState ?? 'none');
