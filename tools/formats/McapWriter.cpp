@@ -59,7 +59,7 @@ McapWriter::~McapWriter() {
     if (!closed_) {
         try {
             close();
-        } catch (const ToolError&) {
+        } catch (...) {
             // A destructor cannot report; a caller who cares calls close itself.
         }
     }
@@ -75,12 +75,13 @@ void McapWriter::handChunkOver() {
     std::unique_lock<std::mutex> lock(chunkMutex_);
     chunkChanged_.wait(lock, [this] { return inFlight_ < kChunkThreads; });
     if (chunkError_) std::rethrow_exception(std::exchange(chunkError_, nullptr));
+    // Threads first: one that cannot be started leaves no job behind for nobody to do.
+    while (chunkThreads_.size() < kChunkThreads)
+        chunkThreads_.emplace_back([this] { writeChunksWhileRunning(); });
     jobs_.push_back(Job{std::move(chunk_), handedOver_++});
     chunk_ = Chunk();
     ++inFlight_;
     ++chunksClosed_;
-    while (chunkThreads_.size() < kChunkThreads)
-        chunkThreads_.emplace_back([this] { writeChunksWhileRunning(); });
     lock.unlock();
     chunkChanged_.notify_all();
 }
