@@ -31,9 +31,10 @@ public:
         view_.connectionStarted(connectionNumber);
     }
 
-    void record(const SimData& record, const MessageBytes&) override {
+    void record(const SimData& received, const MessageBytes&) override {
+        const SimData& record = view::shownInRange(received, range_, shown_);
         if (!stopped_ && record.getType() == kCoordinateType) {
-            ReplayPacing::Due due = pacing_.waitUntilDue(range_.pacedTimeMs(record.time));
+            ReplayPacing::Due due = pacing_.waitUntilDue(record.time);
             if (due == ReplayPacing::Due::rewind) throw ReplayRewound();
             // Once a stop is requested, the rest goes at once.
             stopped_ = due == ReplayPacing::Due::stop;
@@ -51,6 +52,7 @@ private:
     const TimeRange& range_;
     bool stopped_ = false;
     view::PlayedInTime inTime_;
+    CoordinateData shown_;
 };
 
 // The first and last coordinate times of a recording, for the pages' seek.

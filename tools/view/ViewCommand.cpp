@@ -1,7 +1,9 @@
 #include "ViewCommand.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 
 #include "tools/common/FileReceiver.h"
 #include "tools/common/ToolError.h"
@@ -87,9 +89,24 @@ void ViewSink::connectionStarted(int connectionNumber) {
     view_.connectionStarted(connectionNumber);
 }
 
-void ViewSink::record(const SimData& record, const MessageBytes&) {
+const SimData& shownInRange(const SimData& record, const TimeRange& range,
+                            CoordinateData& scratch) {
+    if (record.getType() != kCoordinateType) return record;
+    const int32_t shownMs = range.pacedTimeMs(record.time);
+    if (shownMs == record.time) return record;
+    const auto& coordinates = static_cast<const CoordinateData&>(record);
+    scratch.time = shownMs;
+    scratch.objectIndex = coordinates.objectIndex;
+    std::copy(std::begin(coordinates.attributes), std::end(coordinates.attributes),
+              scratch.attributes);
+    std::copy(std::begin(coordinates.values), std::end(coordinates.values), scratch.values);
+    return scratch;
+}
+
+void ViewSink::record(const SimData& received, const MessageBytes&) {
+    const SimData& record = shownInRange(received, range_, shown_);
     if (pacer_ && record.getType() == kCoordinateType &&
-        !pacer_->waitUntilDue(range_.pacedTimeMs(record.time) / 1000.0)) {
+        !pacer_->waitUntilDue(record.time / 1000.0)) {
         pacer_.reset();
         stopped_ = true;
     }

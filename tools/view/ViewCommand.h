@@ -12,6 +12,7 @@
 
 #include "LiveView.h"
 #include "ViewCommandOptions.h"
+#include "records/CoordinateData.h"
 #include "tools/common/Pacer.h"
 #include "tools/common/RecordSink.h"
 #include "tools/common/TimeRange.h"
@@ -54,6 +55,11 @@ struct PlayedInTime {
     }
 };
 
+// `record` as a replay cut to `range` shows it: a pose kept from before --from is where
+// its object was at --from, so the page gets it stamped --from (in `scratch`) and its
+// timeline starts there, instead of holding a stretch where nothing moves.
+const SimData& shownInRange(const SimData& record, const TimeRange& range, CoordinateData& scratch);
+
 class ViewSink : public RecordSink {
 public:
     // `range`: the time range a replay was cut to, whose start paces the poses kept from
@@ -73,6 +79,7 @@ private:
     TimeRange range_;
     bool stopped_ = false;
     std::optional<Pacer> pacer_;  // none once a stop is requested: the rest goes at once
+    CoordinateData shown_;
 };
 
 // --view as an outlet of a receiving tool: `options` is read when started. With
