@@ -1,5 +1,6 @@
 #include "JsonText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -9,17 +10,33 @@ namespace wenlox::tools::formats {
 namespace {
 
 template <class T>
-void appendShortest(std::string& out, T value) {
+char* writeShortest(char* first, char* last, T value) {
     if (!std::isfinite(value)) {
-        out += "null";
-        return;
+        constexpr std::string_view null = "null";
+        return std::copy(null.begin(), null.end(), first);
     }
+    return std::to_chars(first, last, value).ptr;
+}
+
+template <class T>
+void appendShortest(std::string& out, T value) {
     char text[32];
-    auto result = std::to_chars(text, text + sizeof(text), value);
-    out.append(text, result.ptr);
+    out.append(text, writeShortest(text, text + sizeof(text), value));
 }
 
 }  // namespace
+
+char* writeNumber(char* first, char* last, double value) {
+    return writeShortest(first, last, value);
+}
+
+char* writeNumber(char* first, char* last, float value) {
+    return writeShortest(first, last, value);
+}
+
+char* writeInteger(char* first, char* last, int64_t value) {
+    return std::to_chars(first, last, value).ptr;
+}
 
 void appendNumber(std::string& out, double value) { appendShortest(out, value); }
 
@@ -27,8 +44,7 @@ void appendNumber(std::string& out, float value) { appendShortest(out, value); }
 
 void appendInteger(std::string& out, int64_t value) {
     char text[24];
-    auto result = std::to_chars(text, text + sizeof(text), value);
-    out.append(text, result.ptr);
+    out.append(text, writeInteger(text, text + sizeof(text), value));
 }
 
 std::string quotedJson(std::string_view utf8) {

@@ -177,8 +177,14 @@ void McapRecordingSink::handOver() {
         }
         rethrowWriteError();
         queuedFootprint_ += staged_.footprint();
+        const std::size_t records = staged_.records.size();
+        const std::size_t bytes = staged_.bytes.size();
         queue_.push_back(std::move(staged_));
         staged_ = Batch();
+        // The next batch is as large as this one was: sized at once, it is not copied as
+        // it grows.
+        staged_.records.reserve(records);
+        staged_.bytes.reserve(bytes);
     }
     queued_.notify_one();
 }

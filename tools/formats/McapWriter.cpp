@@ -209,8 +209,11 @@ void appendMessageRecord(std::string& records, uint16_t channelId, uint32_t sequ
 void McapWriter::writeMessage(uint16_t channelId, uint64_t logTime, uint64_t publishTime,
                               std::string_view data) {
     if (chunk_.empty()) {
-        // Room for the whole chunk at once, instead of growing it copy by copy.
-        chunk_.records.reserve(options_.chunkBytes + sizeof(uint64_t) * 8 + data.size());
+        // Room for the whole chunk at once, instead of growing it copy by copy. The message
+        // that crosses chunkBytes goes in too, and with many objects a time stamp's transforms
+        // are tens of KiB: twice the size keeps that one from copying the whole chunk again.
+        // Pages the chunk never reaches are never touched.
+        chunk_.records.reserve(2 * options_.chunkBytes + sizeof(uint64_t) * 8 + data.size());
         chunk_.openedAt = options_.clock();
         chunk_.startTime = logTime;
         chunk_.endTime = logTime;

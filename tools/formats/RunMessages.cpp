@@ -1,6 +1,8 @@
 #include "RunMessages.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "JsonText.h"
 #include "tools/common/NumberText.h"
@@ -39,33 +41,63 @@ std::string dumped(const Json& json) {
     return json.dump(-1, ' ', asciiOnly);
 }
 
+// Text laid out in a buffer on the stack: a transform is written anew at every record, and
+// growing the string piece by piece cost more than its seven numbers.
+class TransformBuffer {
+public:
+    void put(std::string_view text) { end_ = std::copy(text.begin(), text.end(), end_); }
+    template <class T>
+    void number(T value) {
+        end_ = writeNumber(end_, data_ + sizeof data_, value);
+    }
+    void integer(uint64_t value) {
+        end_ = writeInteger(end_, data_ + sizeof data_, static_cast<int64_t>(value));
+    }
+    std::string_view text() const {
+        return std::string_view(data_, static_cast<std::size_t>(end_ - data_));
+    }
+
+private:
+    // Room for the longest numbers: two 20-digit times, three floats and four doubles.
+    char data_[512];
+    char* end_ = data_;
+};
+
 // Into `text`, whose storage is kept: an object's transform is written anew at every record.
 void writeTransformText(std::string& text, uint64_t time, const std::string& parentJson,
                         const std::string& childJson, const float (&translation)[3],
                         const Quaternion& q) {
-    text.assign("{\"timestamp\":{\"sec\":");
-    appendInteger(text, static_cast<int64_t>(time / 1000000000u));
-    text += ",\"nsec\":";
-    appendInteger(text, static_cast<int64_t>(time % 1000000000u));
-    text += "},\"parent_frame_id\":";
-    text += parentJson;
-    text += ",\"child_frame_id\":";
-    text += childJson;
-    const char* axes[3] = {"{\"x\":", ",\"y\":", ",\"z\":"};
-    text += ",\"translation\":";
+    TransformBuffer head;
+    head.put("{\"timestamp\":{\"sec\":");
+    head.integer(time / 1000000000u);
+    head.put(",\"nsec\":");
+    head.integer(time % 1000000000u);
+    head.put("},\"parent_frame_id\":");
+    TransformBuffer tail;
+    const std::string_view axes[3] = {"{\"x\":", ",\"y\":", ",\"z\":"};
+    tail.put(",\"translation\":");
     for (int i = 0; i < 3; ++i) {
-        text += axes[i];
-        appendNumber(text, translation[i]);
+        tail.put(axes[i]);
+        tail.number(translation[i]);
     }
-    text += "},\"rotation\":";
+    tail.put("},\"rotation\":");
     const double parts[3] = {q.x, q.y, q.z};
     for (int i = 0; i < 3; ++i) {
-        text += axes[i];
-        appendNumber(text, parts[i]);
+        tail.put(axes[i]);
+        tail.number(parts[i]);
     }
-    text += ",\"w\":";
-    appendNumber(text, q.w);
-    text += "}}";
+    tail.put(",\"w\":");
+    tail.number(q.w);
+    tail.put("}}");
+    constexpr std::string_view child = ",\"child_frame_id\":";
+    text.clear();
+    text.reserve(head.text().size() + parentJson.size() + child.size() + childJson.size() +
+                 tail.text().size());
+    text += head.text();
+    text += parentJson;
+    text += child;
+    text += childJson;
+    text += tail.text();
 }
 
 std::string frameTransformsText(const std::string* transforms, std::size_t count) {
@@ -133,7 +165,12 @@ void RunMessages::add(const SimData& record, std::vector<TopicMessage>& out, boo
 
 void RunMessages::flush(std::vector<TopicMessage>& out) {
     if (moved_.empty()) return;
-    std::string text = "{\"transforms\":[";
+    // Sized at once: a time stamp of many objects would otherwise grow it copy by copy.
+    std::size_t size = 16;
+    for (uint8_t index : moved_) size += objects_[index]->transform.size() + 1;
+    std::string text;
+    text.reserve(size);
+    text += "{\"transforms\":[";
     for (std::size_t i = 0; i < moved_.size(); ++i) {
         ObjectState& object = *objects_[moved_[i]];
         if (i) text += ',';
