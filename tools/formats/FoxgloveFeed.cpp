@@ -189,37 +189,18 @@ private:
 };
 
 FoxgloveFeed::FoxgloveFeed(const FeedOptions& options)
-    : server_(std::make_unique<Server>(options)) {}
+    : server_(std::make_unique<Server>(options)), handOver_(server_->inbox()) {}
 FoxgloveFeed::~FoxgloveFeed() = default;
 
 uint16_t FoxgloveFeed::port() const { return server_->port(); }
 std::string FoxgloveFeed::url() const { return server_->url(); }
 std::string FoxgloveFeed::accessNotice() const { return server_->accessNotice(); }
 
-// 0 is the connection of a caller that names none: the one that started last.
-int FoxgloveFeed::resolve(int connection) const {
-    return connection == 0 ? newestConnection_.load() : connection;
-}
-
-void FoxgloveFeed::connectionStarted(int connection) {
-    if (connection != 0) newestConnection_ = connection;
-    server_->inbox().push(RunStarted{resolve(connection)});
-}
-
+void FoxgloveFeed::connectionStarted(int connection) { handOver_.connectionStarted(connection); }
 void FoxgloveFeed::record(const SimData& record, int connection) {
-    connection = resolve(connection);
-    if (record.getType() == kCoordinateType) {
-        server_->inbox().push(
-            sampleFromRecord(static_cast<const CoordinateData&>(record), connection));
-        return;
-    }
-    FeedEvent event;
-    if (eventFromRecord(record, &event, connection)) server_->inbox().push(std::move(event));
+    handOver_.record(record, connection);
 }
-
-void FoxgloveFeed::connectionEnded(int connection) {
-    server_->inbox().push(RunEnded{resolve(connection)});
-}
+void FoxgloveFeed::connectionEnded(int connection) { handOver_.connectionEnded(connection); }
 
 FeedStats FoxgloveFeed::stats() const { return server_->stats(); }
 

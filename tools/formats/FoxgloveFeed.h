@@ -5,7 +5,6 @@
 #ifndef WENLOX_TOOLS_FORMATS_FOXGLOVEFEED_H
 #define WENLOX_TOOLS_FORMATS_FOXGLOVEFEED_H
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "RunMessages.h"
+#include "tools/outlets/RecordHandOver.h"
 #include "tools/outlets/RecordInbox.h"
 #include "tools/web/WebServer.h"
 
@@ -78,10 +78,9 @@ public:
 
 private:
     class Server;
-    int resolve(int connection) const;
 
     std::unique_ptr<Server> server_;
-    std::atomic<int> newestConnection_{0};
+    RecordHandOver handOver_;
 };
 
 }  // namespace wenlox::tools::formats

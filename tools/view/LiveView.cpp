@@ -8,7 +8,6 @@
 #include "FeedHub.h"
 #include "ViewControl.h"
 #include "ViewRoutes.h"
-#include "records/Records.h"
 #include "tools/outlets/RecordInbox.h"
 #include "tools/web/MeshCatalog.h"
 
@@ -144,37 +143,19 @@ private:
     std::optional<web::WebServer> server_;
 };
 
-LiveView::LiveView(const ViewOptions& options) : server_(std::make_unique<Server>(options)) {}
+LiveView::LiveView(const ViewOptions& options)
+    : server_(std::make_unique<Server>(options)), handOver_(server_->inbox()) {}
 LiveView::~LiveView() = default;
 
 uint16_t LiveView::port() const { return server_->port(); }
 std::string LiveView::url() const { return server_->url(); }
 std::string LiveView::accessNotice() const { return server_->accessNotice(); }
 
-// 0 is the connection of a caller that names none: the one that started last.
-int LiveView::resolve(int connection) const {
-    return connection == 0 ? newestConnection_.load() : connection;
-}
-
-void LiveView::connectionStarted(int connection) {
-    if (connection != 0) newestConnection_ = connection;
-    server_->inbox().push(RunStarted{resolve(connection)});
-}
-
+void LiveView::connectionStarted(int connection) { handOver_.connectionStarted(connection); }
 void LiveView::record(const SimData& record, int connection) {
-    connection = resolve(connection);
-    if (record.getType() == kCoordinateType) {
-        server_->inbox().push(
-            sampleFromRecord(static_cast<const CoordinateData&>(record), connection));
-        return;
-    }
-    FeedEvent event;
-    if (eventFromRecord(record, &event, connection)) server_->inbox().push(std::move(event));
+    handOver_.record(record, connection);
 }
-
-void LiveView::connectionEnded(int connection) {
-    server_->inbox().push(RunEnded{resolve(connection)});
-}
+void LiveView::connectionEnded(int connection) { handOver_.connectionEnded(connection); }
 
 void LiveView::sourceState(const SourceState& state) { server_->inbox().push(state); }
 

@@ -5,7 +5,6 @@
 #ifndef WENLOX_TOOLS_VIEW_LIVEVIEW_H
 #define WENLOX_TOOLS_VIEW_LIVEVIEW_H
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/outlets/RecordHandOver.h"
 #include "tools/outlets/RecordInbox.h"
 #include "tools/web/Admission.h"
 #include "tools/web/WebServer.h"
@@ -101,10 +101,9 @@ public:
 
 private:
     class Server;
-    int resolve(int connection) const;
 
     std::unique_ptr<Server> server_;
-    std::atomic<int> newestConnection_{0};
+    RecordHandOver handOver_;
 };
 
 // The web folder installed beside the running executable (`argv0` is the
