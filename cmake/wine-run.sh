@@ -88,11 +88,22 @@ esac
 
 ensure_prefix
 
+# The Windows form of a Unix path. A prefix's Z: drive is the Unix root, so every suite
+# is spared a Wine program started before its own; winepath only for a prefix without
+# that drive, and its failure is said instead of ending the suite without a word.
+windows_path() {
+    if [ "$(readlink "$WINEPREFIX/dosdevices/z:")" = / ]; then
+        printf 'Z:%s\n' "${1//\//\\}"
+    else
+        winepath -w "$1" || { echo "wine-run.sh: winepath cannot convert $1" >&2; return 2; }
+    fi
+}
+
 # GoogleTest writes its XML report where GTEST_OUTPUT says; hand it the
 # Windows form of the Unix folder.
 if [[ "${GTEST_OUTPUT:-}" == xml:/*/ ]]; then
     dir="${GTEST_OUTPUT#xml:}"
-    GTEST_OUTPUT="xml:$(winepath -w "$dir")"
+    GTEST_OUTPUT="xml:$(windows_path "$dir")"
     [[ "$GTEST_OUTPUT" == *\\ ]] || GTEST_OUTPUT="$GTEST_OUTPUT\\"
     export GTEST_OUTPUT
 fi
