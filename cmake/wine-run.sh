@@ -52,6 +52,17 @@ if [ "$WINEARCH" = win64 ] && [ -x /usr/lib/wine/wine64 ]; then
     WINE_LOADER=("$WINELOADER")
 fi
 
+# Debian's Wine comes without the preloader that reserves the addresses a Windows
+# program needs before anything else can take them. With the address space randomised,
+# about one start in several thousand finds the shared user data page taken by the
+# loader's own heap and ends at once with status 1 ("failed to map the shared user
+# data", which WINEDEBUG=-all hides). Unrandomised, the layout is the same every time
+# and the page is free. Where the personality cannot be set (some container profiles),
+# programs start as before. Programs started by the program inherit it.
+if setarch -R true 2>/dev/null; then
+    WINE_LOADER=(setarch -R "${WINE_LOADER[@]}")
+fi
+
 # Creating a prefix takes several seconds and suites start in parallel: one
 # creates it while the others wait on the lock.
 ensure_prefix() {

@@ -105,6 +105,8 @@ describe('live view page', { timeout: SUITE_DEADLINE_MS }, () => {
 
   test('the tree shows each object\'s mesh, rate and attribute bytes', async () => {
     await waitFor(page, () => document.querySelector('#object-tree li[data-index="1"] .tree-attributes')?.textContent === '7 0 0');
+    // The settings changed before this rebuilt the scene, and with it the mesh's load.
+    await waitFor(page, () => window.wenloxView.meshState(1) === 'loaded');
     assert.equal(await page.textContent('#object-tree li[data-index="1"] .tree-facts'), 'wedge.stl · 50/s');
     assert.equal(await page.textContent('#object-tree li[data-index="0"] .tree-facts'), 'box · 50/s');
   });
