@@ -61,6 +61,9 @@ describe('wenlox-recv --foxglove, fed by wenlox-sim', () => {
     firstRecords = receiver.records();
     const samples = ofType(firstRecords, 3).length;
     await until('every sample of the run on the feed', () => viewer.messages(subscriptions['/wenlox/coordinates']).length === samples);
+    // The last time stamp's /tf goes out once the feed has drained its inbox, after its samples.
+    const stamps = distinctTimes([...ofType(firstRecords, 2), ...ofType(firstRecords, 3)].map((record) => record.time));
+    await until('the transforms of every time stamp', () => transformTimeStamps(viewer.messages(subscriptions['/tf'])) === stamps);
   });
   after(async () => {
     viewer?.close();
